@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # toolchain
-    build-essential cmake ninja-build pkg-config git
+    build-essential cmake ninja-build pkg-config git python3
     # engine
     libsqlite3-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libarchive-dev
     libancient-dev libmp3lame-dev zlib1g-dev libopenmpt-dev libgme-dev libsidplayfp-dev
@@ -14,7 +14,7 @@ packages=(
     qt6-base-dev libgl-dev nlohmann-json3-dev libicu-dev libsodium-dev
     fonts-jetbrains-mono fonts-noto-cjk
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg python3 zip unzip bzip2
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg zip unzip bzip2 locales
 )
 
 missing=()
