@@ -6,7 +6,7 @@ set -euo pipefail
 dest=${QZ_FIXTURES_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quaverlark-fixtures}
 packages=(
     tecnoballz-data pathogen vor gemdropx gbsplay whipper basic256
-    sound-theme-freedesktop openttd-openmsx timgm6mb-soundfont afl++-doc
+    sound-theme-freedesktop openttd-openmsx timgm6mb-soundfont afl++-doc pingus-data
 )
 
 mkdir -p "$dest"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/Decoder.h"
+
+namespace qz {
+
+// Tracker modules through libopenmpt, rendered straight at the output rate. Stateless.
+class OpenMptDecoderFactory : public DecoderFactory {
+public:
+    std::string_view name() const override;
+    std::string_view description() const override;
+    std::int32_t probe(const SourceFile& source) override;
+    std::unique_ptr<Decoder> open(const SourceFile& source, const OutputSpec& spec) override;
+};
+
+} // namespace qz
