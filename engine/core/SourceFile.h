@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qz {
@@ -14,5 +15,16 @@ struct SourceFile {
     std::vector<std::uint8_t> data;
     std::vector<std::string> packers; // outermost first; empty when the bytes are the file as stored
 };
+
+// Reads the file and removes up to four layers of packing. Throws std::runtime_error ("impossibile
+// aprire ...", "errore di lettura su ...") when the file cannot be read; never because of packing.
+// Keeps no state; any thread.
+SourceFile loadSourceFile(const std::filesystem::path& path);
+
+// The companion file `name` (a single file name taken from a song) in `folder`: the exact name
+// when it is a regular file there, else the first regular file whose name matches ignoring ASCII
+// case, else the empty path. A name that is not one plain file-name element is never looked up,
+// so a song cannot reach outside its folder. Throws nothing; any thread.
+std::filesystem::path findIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
 } // namespace qz

@@ -1,0 +1,181 @@
+#include "core/SourceFile.h"
+
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kModule = "tecnoballz-data/usr/share/games/tecnoballz/musics/high-score.mod";
+
+// Packs `input` with a shell pipeline of the standard packers into `output`.
+void pack(const fs::path& input, const std::string& pipeline, const fs::path& output) {
+    const std::string command = "cat '" + input.string() + "' | " + pipeline + " > '" + output.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string loadError(const fs::path& path) {
+    try {
+        loadSourceFile(path);
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "<loaded>";
+}
+
+TEST(SourceFile, PlainFileIsReadAsItIs) {
+    const fs::path module = test::fixture(kModule);
+    const SourceFile source = loadSourceFile(module);
+    EXPECT_EQ(source.path, module);
+    EXPECT_EQ(source.data, test::readBytes(module));
+    EXPECT_TRUE(source.packers.empty());
+}
+
+TEST(SourceFile, NestedPackersAreRemovedOutermostFirst) {
+    test::TempDir dir;
+    const fs::path module = test::fixture(kModule);
+    const fs::path packed = dir.path() / "song.mod.bz2.gz";
+    pack(module, "bzip2 -c | gzip -c", packed);
+    const SourceFile source = loadSourceFile(packed);
+    EXPECT_EQ(source.data, test::readBytes(module));
+    ASSERT_EQ(source.packers.size(), 2u);
+    EXPECT_NE(source.packers[0].find("gzip"), std::string::npos) << source.packers[0];
+    EXPECT_NE(source.packers[1].find("bzip2"), std::string::npos) << source.packers[1];
+}
+
+TEST(SourceFile, AtMostFourLayersAreRemoved) {
+    test::TempDir dir;
+    const fs::path module = test::fixture(kModule);
+    pack(module, "gzip -c", dir.path() / "once.gz");
+    pack(module, "gzip -c | gzip -c | gzip -c | gzip -c | gzip -c", dir.path() / "five.gz");
+    const SourceFile source = loadSourceFile(dir.path() / "five.gz");
+    EXPECT_EQ(source.packers.size(), 4u);
+    EXPECT_EQ(source.data, test::readBytes(dir.path() / "once.gz"));
+}
+
+TEST(SourceFile, PackedDataThatFailsToUnpackStaysAsRead) {
+    test::TempDir dir;
+    pack(test::fixture(kModule), "gzip -c", dir.path() / "whole.gz");
+    std::vector<std::uint8_t> truncated = test::readBytes(dir.path() / "whole.gz");
+    truncated.resize(truncated.size() / 2);
+    test::writeBytes(dir.path() / "cut.gz", truncated);
+    const SourceFile source = loadSourceFile(dir.path() / "cut.gz");
+    EXPECT_EQ(source.data, truncated);
+    EXPECT_TRUE(source.packers.empty());
+}
+
+TEST(SourceFile, EmptyFileLoadsEmpty) {
+    test::TempDir dir;
+    test::writeBytes(dir.path() / "empty", {});
+    const SourceFile source = loadSourceFile(dir.path() / "empty");
+    EXPECT_TRUE(source.data.empty());
+    EXPECT_TRUE(source.packers.empty());
+}
+
+// A folder would report a bogus size and a FIFO would block the caller: both are refused at once.
+TEST(SourceFile, WhatIsNotARegularFileCannotBeOpened) {
+    test::TempDir dir;
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir.path() / "folder");
+    fs::create_symlink(dir.path() / "folder", dir.path() / "link");
+    for (const fs::path& path : {dir.path() / "missing", dir.path() / "folder", fifo, dir.path() / "link"}) {
+        EXPECT_EQ(loadError(path), "impossibile aprire " + path.string());
+    }
+}
+
+TEST(SourceFile, LinkToARegularFileIsFollowed) {
+    test::TempDir dir;
+    test::writeBytes(dir.path() / "real", {1, 2, 3});
+    fs::create_symlink(dir.path() / "real", dir.path() / "alias");
+    EXPECT_EQ(loadSourceFile(dir.path() / "alias").data, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+class Companion : public testing::Test {
+protected:
+    fs::path make(const std::string& name) {
+        const fs::path path = dir.path() / name;
+        test::writeBytes(path, {0});
+        return path;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(Companion, ExactNameIsReturnedAsGiven) {
+    const fs::path song = make("song.pdx");
+    make("SONG.pdx");
+    EXPECT_EQ(findIgnoringCase(dir.path(), "song.pdx"), song);
+}
+
+TEST_F(Companion, FoundIgnoringCase) {
+    const fs::path song = make("song.pdx");
+    EXPECT_EQ(findIgnoringCase(dir.path(), "SONG.PDX"), song);
+    EXPECT_EQ(findIgnoringCase(dir.path(), "Song.Pdx"), song);
+    EXPECT_EQ(findIgnoringCase(dir.path(), "song.pdy"), fs::path());
+}
+
+TEST_F(Companion, OnlyAsciiLettersFoldCase) {
+    const fs::path accented = make("\xC3\xA9t\xC3\xA9.pcm"); // "été.pcm"
+    EXPECT_EQ(findIgnoringCase(dir.path(), "\xC3\xA9T\xC3\xA9.PCM"), accented);
+    EXPECT_EQ(findIgnoringCase(dir.path(), "\xC3\x89T\xC3\x89.PCM"), fs::path()); // É is not é
+}
+
+TEST_F(Companion, FirstListedOfSeveralCaseVariantsWins) {
+    make("Song.pdx");
+    make("song.PDX");
+    fs::path first;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        first = entry.path();
+        break;
+    }
+    EXPECT_EQ(findIgnoringCase(dir.path(), "SONG.PDX"), first);
+}
+
+TEST_F(Companion, FoldersAreNotCompanionsButLinksToFilesAre) {
+    fs::create_directory(dir.path() / "Bank.pcm");
+    EXPECT_EQ(findIgnoringCase(dir.path(), "bank.pcm"), fs::path());
+    EXPECT_EQ(findIgnoringCase(dir.path(), "Bank.pcm"), fs::path());
+    const fs::path target = make("target");
+    fs::create_symlink(target, dir.path() / "VOICE.PVI");
+    EXPECT_EQ(findIgnoringCase(dir.path(), "voice.pvi"), dir.path() / "VOICE.PVI");
+}
+
+TEST_F(Companion, MissingFolderGivesNothing) {
+    EXPECT_EQ(findIgnoringCase(dir.path() / "nowhere", "song.pdx"), fs::path());
+}
+
+// A name read from a song must not reach outside the song's folder, however it is written.
+TEST_F(Companion, NamesThatLeaveTheFolderAreRefused) {
+    const fs::path songs = dir.path() / "songs";
+    fs::create_directories(songs / "sub");
+    make("secret.pcm");
+    make("songs/sub/inner.pcm");
+    const std::string hostile[] = {
+        "../secret.pcm",
+        "../SECRET.PCM",
+        "sub/inner.pcm",
+        "SUB/INNER.PCM",
+        (dir.path() / "secret.pcm").string(),
+        "..",
+        ".",
+        "",
+        std::string("inner.pcm\0/../secret.pcm", 24),
+    };
+    for (const std::string& name : hostile) {
+        EXPECT_EQ(findIgnoringCase(songs, name), fs::path()) << testing::PrintToString(name);
+    }
+    // Backslash is an ordinary file-name character here, not a separator.
+    const fs::path odd = make("songs/a\\b.pcm");
+    EXPECT_EQ(findIgnoringCase(songs, "A\\B.PCM"), odd);
+}
+
+} // namespace
+} // namespace qz
