@@ -1,5 +1,6 @@
 #include "core/BuiltinDecoders.h"
 
+#include "decoders/chip/GmeDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
 
 namespace qz {
@@ -8,6 +9,7 @@ namespace qz {
 // vgmstream, ffmpeg, mdx, fmplayer, s98, zxtune, 88emu, fluidsynth, adlmidi, adplug, openmpt, uade.
 // Only backends that are built and can play are registered, each at its place in that order.
 void registerBuiltinDecoders(DecoderRegistry& registry) {
+    registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());
 }
 

@@ -1,0 +1,240 @@
+#include "decoders/chip/GmeDecoder.h"
+
+#include "ChipTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qz {
+namespace {
+
+using test::fixture;
+using test::peak;
+using test::renderFrames;
+using test::sourceOf;
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    put16(bytes, at, value & 0xFFFF);
+    put16(bytes, at + 2, value >> 16);
+}
+
+// Two songs: song 0 holds a 440 Hz tone on the first square voice from its init routine, song 1 is
+// silent.
+Bytes makeNsf() {
+    Bytes nsf(0x80, 0);
+    std::memcpy(nsf.data(), "NESM\x1A", 5);
+    nsf[5] = 1;
+    nsf[6] = 2;
+    nsf[7] = 1;
+    put16(nsf, 0x08, 0x8000);
+    put16(nsf, 0x0A, 0x8000);
+    std::memcpy(nsf.data() + 0x0E, "Test Tones", 10);
+    std::memcpy(nsf.data() + 0x2E, "Quaverlark", 10);
+    put16(nsf, 0x6E, 16666);
+    put16(nsf, 0x78, 20000);
+    const Bytes code = {
+        0xC9, 0x00,       // CMP #0
+        0xD0, 0x19,       // BNE done
+        0xA9, 0x01,       // LDA #1
+        0x8D, 0x15, 0x40, // STA $4015: square 1 on
+        0xA9, 0xBF,       // LDA #$BF
+        0x8D, 0x00, 0x40, // STA $4000: duty 50 %, constant volume 15
+        0xA9, 0x08,       // LDA #8
+        0x8D, 0x01, 0x40, // STA $4001: no sweep
+        0xA9, 0xFD,       // LDA #$FD
+        0x8D, 0x02, 0x40, // STA $4002: period 253
+        0xA9, 0x00,       // LDA #0
+        0x8D, 0x03, 0x40, // STA $4003
+        0x60,             // done: RTS (init)
+        0x60,             // RTS (play)
+    };
+    put16(nsf, 0x0C, 0x8000 + static_cast<std::uint32_t>(code.size()) - 1);
+    nsf.insert(nsf.end(), code.begin(), code.end());
+    return nsf;
+}
+
+void appendUtf16(Bytes& bytes, std::string_view text) {
+    for (char c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(0);
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+}
+
+// Two seconds of a 440 Hz tone on the SN76489, with a tag naming a Sega machine; looped whole or
+// ending after one pass.
+Bytes makeVgm(bool looped = false) {
+    Bytes vgm(0x40, 0);
+    std::memcpy(vgm.data(), "Vgm ", 4);
+    put32(vgm, 0x08, 0x150);
+    put32(vgm, 0x0C, 3579545);
+    put32(vgm, 0x18, 2 * 44100);
+    put32(vgm, 0x24, 60);
+    put16(vgm, 0x28, 0x0009);
+    vgm[0x2A] = 16;
+    put32(vgm, 0x34, 0x0C);
+    if (looped) {
+        put32(vgm, 0x1C, 0x40 - 0x1C);
+        put32(vgm, 0x20, 2 * 44100);
+    }
+    const Bytes data = {0x50, 0x8E, 0x50, 0x0F, 0x50, 0x90, 0x61, 0x44, 0xAC, 0x61, 0x44, 0xAC, 0x66};
+    vgm.insert(vgm.end(), data.begin(), data.end());
+
+    Bytes strings;
+    for (std::string_view text : {"Ping", "", "Test Game", "", "Sega Master System", "", "Composer", "", "", "", ""}) {
+        appendUtf16(strings, text);
+    }
+    put32(vgm, 0x14, static_cast<std::uint32_t>(vgm.size() - 0x14));
+    Bytes gd3(12, 0);
+    std::memcpy(gd3.data(), "Gd3 ", 4);
+    put32(gd3, 4, 0x100);
+    put32(gd3, 8, static_cast<std::uint32_t>(strings.size()));
+    vgm.insert(vgm.end(), gd3.begin(), gd3.end());
+    vgm.insert(vgm.end(), strings.begin(), strings.end());
+    put32(vgm, 0x04, static_cast<std::uint32_t>(vgm.size() - 4));
+    return vgm;
+}
+
+std::unique_ptr<Decoder> open(const Bytes& bytes, std::int32_t rate = 8000, const char* name = "song") {
+    return GmeDecoderFactory().open(sourceOf(name, bytes), OutputSpec{rate});
+}
+
+TEST(GmeDecoder, ProbeLooksAtTheHeaderThenTheName) {
+    GmeDecoderFactory factory;
+    EXPECT_EQ(factory.probe(sourceOf("x.bin", makeVgm())), 80);
+    EXPECT_EQ(factory.probe(sourceOf("x.bin", makeNsf())), 80);
+    EXPECT_EQ(factory.probe(sourceOf("x.bin", {0x1F, 0x8B, 0x08, 0x00})), 80); // gzip: a VGZ
+    const Bytes unknown(64, 'x');
+    EXPECT_EQ(factory.probe(sourceOf("x.nsf", unknown)), 30);
+    EXPECT_EQ(factory.probe(sourceOf("dir/X.SPC", unknown)), 30);
+    EXPECT_EQ(factory.probe(sourceOf("x.bin", unknown)), 0);
+    // Too short for a header: the name alone decides.
+    EXPECT_EQ(factory.probe(sourceOf("x.gbs", {'G', 'B', 'S'})), 30);
+    EXPECT_EQ(factory.probe(sourceOf("x.bin", {'G', 'B', 'S'})), 0);
+}
+
+TEST(GmeDecoder, LibraryRefusalIsTheError) {
+    try {
+        open(Bytes(64, 'x'), 8000, "x.nsf");
+        FAIL() << "opened garbage";
+    } catch (const DecoderError& error) {
+        EXPECT_STRNE(error.what(), "");
+    }
+}
+
+TEST(GmeDecoder, RealGbsPlaysWithItsVoicesAndDetails) {
+    auto decoder = GmeDecoderFactory().open(sourceOf(fixture("gbsplay/usr/share/doc/gbsplay/examples/nightmode.gbs")),
+                                            OutputSpec{48000});
+    const TrackInfo& info = decoder->info();
+    EXPECT_EQ(info.backend, "gme");
+    EXPECT_EQ(info.format, "GBS");
+    EXPECT_EQ(info.player, "Game Boy");
+    EXPECT_EQ(info.platform, "gameboy");
+    // The file names no song: the game's name stands in.
+    EXPECT_EQ(info.title, "Nightmode");
+    EXPECT_EQ(info.author, "Laxity");
+    EXPECT_EQ(info.subsongCount, 1);
+    // No length in the file: the library's 150 s, then the 8 s fade.
+    ASSERT_TRUE(info.duration.has_value());
+    EXPECT_DOUBLE_EQ(*info.duration, 158.0);
+    EXPECT_EQ(decoder->channels(), (std::vector<std::string>{"Square 1", "Square 2", "Wave", "Noise"}));
+    EXPECT_GT(peak(renderFrames(*decoder, 48000 * 2)), 0.05);
+    EXPECT_NEAR(decoder->position(), 2.0, 0.05);
+}
+
+TEST(GmeDecoder, NsfPlaysItsSongsAndSeeks) {
+    auto decoder = open(makeNsf());
+    const TrackInfo& info = decoder->info();
+    EXPECT_EQ(info.format, "NSF");
+    EXPECT_EQ(info.platform, "nes");
+    EXPECT_EQ(info.title, "Test Tones");
+    EXPECT_EQ(info.author, "Quaverlark");
+    EXPECT_EQ(info.subsongCount, 2);
+    EXPECT_EQ(decoder->channels().size(), 5u);
+    EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.1);
+
+    decoder->seek(30.0);
+    EXPECT_NEAR(decoder->position(), 30.0, 0.01);
+    decoder->seek(-3.0);
+    EXPECT_NEAR(decoder->position(), 0.0, 0.01);
+
+    decoder->selectSubsong(1);
+    EXPECT_EQ(decoder->info().currentSubsong, 1);
+    EXPECT_DOUBLE_EQ(decoder->position(), 0.0);
+}
+
+TEST(GmeDecoder, VgmShowsTheSegaMachineOfItsTag) {
+    auto decoder = open(makeVgm(), 8000, "x.bin");
+    const TrackInfo& info = decoder->info();
+    EXPECT_EQ(info.format, "VGM");
+    EXPECT_EQ(info.player, "Sega Master System");
+    EXPECT_EQ(info.platform, "sega");
+    EXPECT_EQ(info.title, "Ping");
+    EXPECT_EQ(info.author, "Composer");
+    ASSERT_TRUE(info.duration.has_value());
+    EXPECT_DOUBLE_EQ(*info.duration, 10.0);
+    EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.05);
+}
+
+TEST(GmeDecoder, LoopedTrackFadesOutOverEightSecondsAfterItsPlayLength) {
+    // Play length: the library's two passes of the 2 s loop.
+    auto decoder = open(makeVgm(true), 8000, "x.vgm");
+    ASSERT_TRUE(decoder->info().duration.has_value());
+    EXPECT_DOUBLE_EQ(*decoder->info().duration, 12.0);
+    const auto samples = renderFrames(*decoder, 8000 * 60);
+    EXPECT_NEAR(static_cast<double>(samples.size() / 2) / 8000.0, 12.0, 0.2);
+    const auto second = [&](double at) {
+        const auto first = samples.begin() + static_cast<std::ptrdiff_t>(at * 8000) * 2;
+        return peak({first, first + 8000 * 2});
+    };
+    EXPECT_NEAR(second(3.0), second(1.0), 0.01);
+    EXPECT_LT(second(8.0), second(1.0) * 0.8);
+    EXPECT_LT(second(10.5), second(8.0));
+}
+
+TEST(GmeDecoder, MutingBeforeTheFirstRenderHoldsFromTheFirstFrame) {
+    auto decoder = open(makeNsf());
+    decoder->setChannelMuted(0, true);
+    EXPECT_EQ(peak(renderFrames(*decoder, 8000)), 0.0);
+    decoder->setChannelMuted(0, false);
+    EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.1);
+}
+
+TEST(GmeDecoder, MutingDuringPlaybackKeepsThePosition) {
+    auto decoder = open(makeNsf());
+    renderFrames(*decoder, 8000);
+    decoder->setChannelMuted(0, true);
+    EXPECT_NEAR(decoder->position(), 1.0, 0.01);
+    const auto later = renderFrames(*decoder, 8000 * 2);
+    // Only the library's look-ahead may still hold the voice; the second second is silent.
+    EXPECT_EQ(peak({later.begin() + 8000 * 2, later.end()}), 0.0);
+}
+
+TEST(GmeDecoder, SilenceEndsATrackOnlyWhileNoVoiceIsMuted) {
+    auto silent = open(makeNsf());
+    silent->selectSubsong(1);
+    EXPECT_LT(renderFrames(*silent, 8000 * 60).size() / 2, 8000u * 20);
+
+    auto muted = open(makeNsf());
+    muted->selectSubsong(1);
+    muted->setChannelMuted(2, true);
+    EXPECT_EQ(renderFrames(*muted, 8000 * 60).size() / 2, 8000u * 60);
+
+    auto unmuted = open(makeNsf());
+    unmuted->selectSubsong(1);
+    unmuted->setChannelMuted(2, true);
+    unmuted->setChannelMuted(2, false);
+    EXPECT_LT(renderFrames(*unmuted, 8000 * 60).size() / 2, 8000u * 20);
+}
+
+} // namespace
+} // namespace qz
