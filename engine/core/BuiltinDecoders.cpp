@@ -1,7 +1,11 @@
 #include "core/BuiltinDecoders.h"
 
+#include "decoders/chip/FmplayerDecoder.h"
 #include "decoders/chip/GmeDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
+#include "decoders/midi/Emu88Decoder.h"
+#include "decoders/midi/FluidSynthDecoder.h"
+#include "decoders/midi/UadeDecoder.h"
 
 namespace qz {
 
@@ -11,6 +15,31 @@ namespace qz {
 void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());
+}
+
+void setUadeDataDirectory(const std::string& folder) {
+    UadeDecoderFactory::setDataDirectory(folder);
+}
+
+void addRolandRomDirectory(const std::string& folder) {
+    fmplayer::addRomDirectory(folder);
+    emu88::addRomDirectory(folder);
+}
+
+void setRolandDevice(const std::string& name) {
+    emu88::setPreferredDevice(name);
+}
+
+std::vector<RolandDevice> rolandDevices() {
+    return emu88::devices();
+}
+
+void setSoundFont(const std::string& path) {
+    fluidsynth::setSoundFont(path);
+}
+
+std::string soundFont() {
+    return fluidsynth::soundFont();
 }
 
 } // namespace qz

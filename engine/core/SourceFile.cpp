@@ -1,5 +1,7 @@
 #include "core/SourceFile.h"
 
+#include "core/Text.h"
+
 #include <ancient/ancient.hpp>
 
 #include <fcntl.h>
@@ -64,16 +66,6 @@ bool isRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-// A-Z only, whatever the process locale: bytes of UTF-8 sequences stay as they are.
-std::string asciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // One plain element of a file name: no separator, no NUL, not "." or "..".
 bool isPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -110,7 +102,7 @@ std::filesystem::path findIgnoringCase(const std::filesystem::path& folder, std:
     if (isRegularFile(exact)) {
         return exact;
     }
-    const std::string wanted = asciiLower(std::string(name));
+    const std::string wanted = asciiLower(name);
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {

@@ -33,6 +33,9 @@ std::string_view platformName(std::string_view id);
 // structure. Only the byte pattern counts: overlong forms, surrogates and values above U+10FFFF pass.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
+// A-Z become a-z whatever the process locale; every other byte, UTF-8 sequences included, stays.
+std::string asciiLower(std::string_view text);
+
 // Appends the code point in one to four UTF-8 bytes.
 void appendUtf8(std::string& out, char32_t codePoint);
 
