@@ -1,0 +1,254 @@
+#include "core/Archive.h"
+
+#include "core/TempFolders.h"
+#include "core/Text.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+namespace qz {
+namespace {
+
+constexpr std::size_t kBlock = 65536;
+constexpr std::uint64_t kMaxEntrySize = 268435456;
+
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+
+std::string errorText(archive* reader) {
+    const char* text = archive_error_string(reader);
+    return text != nullptr ? text : "errore sconosciuto";
+}
+
+// Every format libarchive reads except mtree, which takes some plain text files for archives.
+void enableFormats(archive* reader) {
+    archive_read_support_format_ar(reader);
+    archive_read_support_format_cpio(reader);
+    archive_read_support_format_empty(reader);
+    archive_read_support_format_lha(reader);
+    archive_read_support_format_tar(reader);
+    archive_read_support_format_xar(reader);
+    archive_read_support_format_warc(reader);
+    archive_read_support_format_7zip(reader);
+    archive_read_support_format_cab(reader);
+    archive_read_support_format_rar(reader);
+    archive_read_support_format_rar5(reader);
+    archive_read_support_format_iso9660(reader);
+    archive_read_support_format_zip(reader);
+}
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+// A YM tune packed as an LHA level-0 archive: the Atari ST backend unpacks it itself.
+bool isPackedYm(const std::filesystem::path& path) {
+    if (lowerExtension(path) != ".ym") {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 21> header{};
+    if (!in.read(header.data(), header.size())) {
+        return false;
+    }
+    return header[0] != 0 && std::string_view(header.data() + 2, 5) == "-lh5-" && header[20] == 0;
+}
+
+// The entry's relative path parts, or none when the entry is left out: a ".." part, an absolute
+// name or nothing left. Backslashes separate folders and colons become underscores, as archives
+// made on other systems expect.
+std::optional<std::vector<std::string>> cleanName(std::string name) {
+    for (char& c : name) {
+        if (c == '\\') {
+            c = '/';
+        } else if (c == ':') {
+            c = '_';
+        }
+    }
+    if (!name.empty() && name.front() == '/') {
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            return std::nullopt;
+        }
+        if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += '/';
+        }
+        text += parts[i];
+    }
+    return text;
+}
+
+std::string rawName(archive_entry* header) {
+    if (const char* utf8 = archive_entry_pathname_utf8(header)) {
+        return utf8;
+    }
+    if (const char* raw = archive_entry_pathname(header)) {
+        return textToUtf8(std::string_view(raw));
+    }
+    return {};
+}
+
+// Writes the current entry below root when it is wanted; none when it is left out.
+std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_entry* header,
+                                                    const std::filesystem::path& root,
+                                                    const std::optional<std::string>& folder,
+                                                    std::vector<char>& buffer) {
+    if (archive_entry_filetype(header) != AE_IFREG || archive_entry_symlink(header) != nullptr) {
+        return std::nullopt;
+    }
+    const std::string name = rawName(header);
+    const auto parts = cleanName(name);
+    if (!parts) {
+        return std::nullopt;
+    }
+    if (folder && joined(*parts, parts->size() - 1) != *folder) {
+        return std::nullopt;
+    }
+    std::filesystem::path target = root;
+    for (const std::string& part : *parts) {
+        target /= part;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(target.parent_path(), ignored);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        archive_read_data_skip(reader);
+        return std::nullopt;
+    }
+    std::uint64_t total = 0;
+    while (true) {
+        const la_ssize_t n = archive_read_data(reader, buffer.data(), buffer.size());
+        if (n < 0) {
+            throw std::runtime_error(name + ": " + errorText(reader));
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<std::uint64_t>(n);
+        if (total > kMaxEntrySize) {
+            break;
+        }
+        out.write(buffer.data(), n);
+    }
+    out.close();
+    // A short write (a full disk) would hand a truncated file to the player as if it were whole.
+    if (total > kMaxEntrySize || !out) {
+        archive_read_data_skip(reader);
+        std::filesystem::remove(target, ignored);
+        return std::nullopt;
+    }
+    return ExtractedArchive::Entry{std::move(target), joined(*parts, parts->size())};
+}
+
+// Removes the folder unless extraction got through and handed it on.
+struct FolderGuard {
+    std::filesystem::path root;
+    ~FolderGuard() {
+        if (!root.empty()) {
+            removeTempFolder(root);
+        }
+    }
+    std::filesystem::path release() { return std::exchange(root, {}); }
+};
+
+} // namespace
+
+ExtractedArchive::ExtractedArchive(std::filesystem::path root, std::vector<Entry> entries)
+    : root_(std::move(root)), entries_(std::move(entries)) {}
+
+ExtractedArchive::ExtractedArchive(ExtractedArchive&& other) noexcept
+    : root_(std::exchange(other.root_, {})), entries_(std::move(other.entries_)) {}
+
+ExtractedArchive& ExtractedArchive::operator=(ExtractedArchive&& other) noexcept {
+    if (this != &other) {
+        ExtractedArchive previous(std::move(*this));
+        root_ = std::exchange(other.root_, {});
+        entries_ = std::move(other.entries_);
+    }
+    return *this;
+}
+
+ExtractedArchive::~ExtractedArchive() {
+    if (!root_.empty()) {
+        removeTempFolder(root_);
+    }
+}
+
+std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
+                                            const std::optional<std::string>& folder) {
+    // A FIFO or a device would block the reader for ever; only regular files can be archives.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(archivePath, error) || isPackedYm(archivePath)) {
+        return std::nullopt;
+    }
+    Reader reader(archive_read_new(), archive_read_free);
+    if (!reader) {
+        throw std::bad_alloc();
+    }
+    archive_read_support_filter_all(reader.get());
+    enableFormats(reader.get());
+    if (archive_read_open_filename(reader.get(), archivePath.c_str(), kBlock) != ARCHIVE_OK) {
+        return std::nullopt;
+    }
+    archive_entry* header = nullptr;
+    int result = archive_read_next_header(reader.get(), &header);
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+        return std::nullopt;
+    }
+
+    FolderGuard guard{createTempFolder()};
+    std::vector<ExtractedArchive::Entry> entries;
+    std::vector<char> buffer(kBlock);
+    while (true) {
+        if (auto entry = extractEntry(reader.get(), header, guard.root, folder, buffer)) {
+            entries.push_back(std::move(*entry));
+        }
+        result = archive_read_next_header(reader.get(), &header);
+        if (result == ARCHIVE_EOF) {
+            break;
+        }
+        if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+            throw std::runtime_error("archivio danneggiato: " + errorText(reader.get()));
+        }
+    }
+    return ExtractedArchive(guard.release(), std::move(entries));
+}
+
+} // namespace qz

@@ -1,0 +1,181 @@
+#include "core/Archive.h"
+
+#include "core/TempFolders.h"
+#include "support/PrivateTmp.h"
+#include "support/Zip.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace qz {
+namespace {
+
+using test::ZipMember;
+using Kind = ZipMember::Kind;
+
+class ArchiveTest : public testing::Test {
+protected:
+    std::filesystem::path write(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path path = work.path() / name;
+        test::writeBytes(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return path;
+    }
+
+    static std::vector<std::string> names(const ExtractedArchive& extraction) {
+        std::vector<std::string> result;
+        for (const auto& entry : extraction.entries()) {
+            EXPECT_EQ(entry.path, extraction.root() / entry.name);
+            result.push_back(entry.name);
+        }
+        return result;
+    }
+
+    // Every file and folder below a folder, relative, sorted; the owner mark left out.
+    static std::vector<std::string> onDisk(const std::filesystem::path& folder) {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.path().filename() != kOwnerMarkName) {
+                result.push_back(entry.path().lexically_relative(folder).string());
+            }
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    test::PrivateTmp tmp; // first, so that the work folder and every extraction land in it
+    test::TempDir work;
+};
+
+TEST_F(ArchiveTest, ExtractsEveryRegularFileOrThoseOfOneFolder) {
+    const auto zip = work.path() / "x.zip";
+    test::writeZip(zip, {{"a/", "", Kind::Folder}, {"a/b.mod", "BMOD"}, {"c.xm", "CXM"}, {"d/", "", Kind::Folder}});
+    struct Case {
+        std::optional<std::string> folder;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"a/b.mod", "c.xm"}},
+        {"a", {"a/b.mod"}},
+        {"", {"c.xm"}},
+        {"d", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.value_or("<all>"));
+        auto extraction = openArchive(zip, c.folder);
+        ASSERT_TRUE(extraction);
+        EXPECT_EQ(names(*extraction), c.expected);
+        EXPECT_EQ(extraction->root().parent_path(), tmp.path());
+        if (!c.expected.empty()) {
+            EXPECT_EQ(test::readBytes(extraction->entries()[0].path).size(), c.expected[0] == "c.xm" ? 3u : 4u);
+        }
+    }
+    EXPECT_TRUE(tmp.extractionFolders().empty());
+}
+
+TEST_F(ArchiveTest, HostileNamesNeverLandOutsideTheFolder) {
+    const auto zip = work.path() / "hostile.zip";
+    test::writeZip(zip, {
+                            {"../evil.mod", "E"},
+                            {"..\\evil2.mod", "E"},
+                            {"x/../y.mod", "Y"},
+                            {"/abs.mod", "A"},
+                            {"\\abs2.mod", "A"},
+                            {"link.mod", "../../outside.mod", Kind::Symlink},
+                            {"./song.mod", "S"},
+                            {"C:\\music\\s.mod", "C"},
+                            {"a//b/./c.mod", "B"},
+                        });
+    const auto extraction = openArchive(zip, std::nullopt);
+    ASSERT_TRUE(extraction);
+    EXPECT_EQ(names(*extraction), (std::vector<std::string>{"song.mod", "C_/music/s.mod", "a/b/c.mod"}));
+    EXPECT_EQ(onDisk(extraction->root()),
+              (std::vector<std::string>{"C_", "C_/music", "C_/music/s.mod", "a", "a/b", "a/b/c.mod", "song.mod"}));
+    EXPECT_EQ(onDisk(tmp.path()).size(), onDisk(extraction->root()).size() + 3) << "only the zip, its folder and ours";
+    struct stat status {};
+    ASSERT_EQ(stat(extraction->root().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+TEST_F(ArchiveTest, NotAnArchive) {
+    std::string ymHeader(21, '\0');
+    ymHeader.replace(0, 7, "\x22\x00-lh5-", 7);
+    const std::filesystem::path cases[] = {
+        write("notes.txt", "hello, this is only text\n"),
+        write("list.txt", "#mtree\nsong.mod type=file size=4\n"),
+        write("notes2.txt", "song.mod type=file\nother.mod size=3\n"),
+        write("tune.YM", ymHeader + "packed tune follows"),
+        write("empty.zip", ""),
+        work.path() / "missing.zip",
+        work.path(),
+    };
+    for (const auto& path : cases) {
+        EXPECT_FALSE(openArchive(path, std::nullopt)) << path;
+    }
+    EXPECT_TRUE(tmp.extractionFolders().empty());
+}
+
+TEST_F(ArchiveTest, LhaIsExtractedUnlessItIsALevelZeroPackedYmTune) {
+    const auto lha = test::readBytes(
+        test::fixture("afl++-doc/usr/share/doc/afl++-doc/afl/testcases/archives/exotic/lha/small_archive.lha"));
+    ASSERT_EQ(lha[20], 2) << "a level-2 header: not the YM tunes' level 0";
+    for (const char* name : {"songs.lha", "songs.ym"}) {
+        const auto path = work.path() / name;
+        test::writeBytes(path, lha);
+        const auto extraction = openArchive(path, std::nullopt);
+        ASSERT_TRUE(extraction) << name;
+        EXPECT_EQ(names(*extraction), std::vector<std::string>{"limerick"});
+    }
+}
+
+TEST_F(ArchiveTest, FailuresThrowTheirMessageAndLeaveNothing) {
+    struct Case {
+        const char* what;
+        std::size_t damagedByte; // in the zip of "one:raw.mod" (9 bytes) then "two.mod"
+        const char* messageStart;
+    };
+    const Case cases[] = {
+        {"second local header", 0, "archivio danneggiato: "},
+        {"first entry's data (its checksum fails)", 30 + 11, "one:raw.mod: "}, // the raw name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto zip = work.path() / "damaged.zip";
+        auto bytes = test::writeZip(zip, {{"one:raw.mod", "1111"}, {"two.mod", "2222"}});
+        bytes[c.damagedByte != 0 ? c.damagedByte : test::localHeaderOffset(bytes, 1) + 2] ^= 0x55;
+        test::writeBytes(zip, bytes);
+        std::string message = "<no failure>";
+        try {
+            openArchive(zip, std::nullopt);
+        } catch (const std::runtime_error& error) {
+            message = error.what();
+        }
+        EXPECT_TRUE(message.starts_with(c.messageStart)) << message;
+        EXPECT_TRUE(tmp.extractionFolders().empty());
+    }
+}
+
+TEST_F(ArchiveTest, MovingHandsTheFolderOn) {
+    const auto zip = work.path() / "x.zip";
+    test::writeZip(zip, {{"a.mod", "A"}});
+    auto first = openArchive(zip, std::nullopt);
+    auto second = openArchive(zip, std::nullopt);
+    ASSERT_TRUE(first && second);
+    const auto firstRoot = first->root();
+    const auto secondRoot = second->root();
+    {
+        ExtractedArchive moved(std::move(*first));
+        EXPECT_TRUE(first->root().empty());
+        first.reset();
+        EXPECT_TRUE(std::filesystem::exists(firstRoot)) << "the moved-from object owns nothing";
+
+        moved = std::move(*second);
+        EXPECT_FALSE(std::filesystem::exists(firstRoot)) << "assignment drops the folder held so far";
+        EXPECT_EQ(moved.root(), secondRoot);
+        EXPECT_EQ(names(moved), std::vector<std::string>{"a.mod"});
+    }
+    EXPECT_FALSE(std::filesystem::exists(secondRoot));
+}
+
+} // namespace
+} // namespace qz
