@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/SourceFile.h"
+
+#include <zlib.h>
+
 #include <cstring>
 
 namespace qz {
@@ -104,6 +108,25 @@ Bytes makeVgm(bool looped = false) {
     return vgm;
 }
 
+Bytes gzip(const Bytes& plain) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("deflateInit2");
+    }
+    Bytes packed(deflateBound(&stream, plain.size()));
+    stream.next_in = const_cast<Bytes::value_type*>(plain.data());
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("deflate");
+    }
+    return packed;
+}
+
 std::unique_ptr<Decoder> open(const Bytes& bytes, std::int32_t rate = 8000, const char* name = "song") {
     return GmeDecoderFactory().open(sourceOf(name, bytes), OutputSpec{rate});
 }
@@ -182,6 +205,19 @@ TEST(GmeDecoder, VgmShowsTheSegaMachineOfItsTag) {
     EXPECT_EQ(info.author, "Composer");
     ASSERT_TRUE(info.duration.has_value());
     EXPECT_DOUBLE_EQ(*info.duration, 10.0);
+    EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.05);
+}
+
+TEST(GmeDecoder, GzipPackedVgmPlaysOnceUnpacked) {
+    test::TempDir dir;
+    const auto path = dir.path() / "ping.vgz";
+    test::writeBytes(path, gzip(makeVgm()));
+    const SourceFile source = loadSourceFile(path);
+    ASSERT_FALSE(source.packers.empty());
+    EXPECT_EQ(GmeDecoderFactory().probe(source), 80);
+    auto decoder = GmeDecoderFactory().open(source, OutputSpec{8000});
+    EXPECT_EQ(decoder->info().format, "VGM");
+    EXPECT_EQ(decoder->info().title, "Ping");
     EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.05);
 }
 
