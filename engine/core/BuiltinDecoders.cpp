@@ -3,6 +3,7 @@
 #include "decoders/chip/FmplayerDecoder.h"
 #include "decoders/chip/GmeDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
+#include "decoders/chip/SidDecoder.h"
 #include "decoders/midi/Emu88Decoder.h"
 #include "decoders/midi/FluidSynthDecoder.h"
 #include "decoders/midi/UadeDecoder.h"
@@ -14,6 +15,7 @@ namespace qz {
 // Only backends that are built and can play are registered, each at its place in that order.
 void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<GmeDecoderFactory>());
+    registry.add(std::make_unique<SidDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());
 }
 

@@ -5,16 +5,48 @@
 
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace qz::test {
 
+using Bytes = std::vector<std::uint8_t>;
+
+inline void putLe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void putLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    putLe16(bytes, at, value & 0xFFFF);
+    putLe16(bytes, at + 2, value >> 16);
+}
+
+inline void putBe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+// Every field in one line, so that a whole TrackInfo compares at once and a mismatch shows all.
+inline std::string describe(const TrackInfo& info) {
+    std::ostringstream out;
+    out << "backend=" << info.backend << " format=" << info.format << " player=" << info.player
+        << " platform=" << info.platform << " title=" << info.title << " author=" << info.author
+        << " subsongs=" << info.subsongCount << " current=" << info.currentSubsong << " duration=";
+    if (info.duration) {
+        out << *info.duration;
+    } else {
+        out << "none";
+    }
+    return out.str();
+}
+
 inline SourceFile sourceOf(const std::filesystem::path& path) {
     return {path, readBytes(path), {}};
 }
 
-inline SourceFile sourceOf(const std::filesystem::path& path, std::vector<std::uint8_t> data) {
+inline SourceFile sourceOf(const std::filesystem::path& path, Bytes data) {
     return {path, std::move(data), {}};
 }
 

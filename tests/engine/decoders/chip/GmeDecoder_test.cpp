@@ -18,17 +18,10 @@ using test::peak;
 using test::renderFrames;
 using test::sourceOf;
 
-using Bytes = std::vector<std::uint8_t>;
-
-void put16(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    put16(bytes, at, value & 0xFFFF);
-    put16(bytes, at + 2, value >> 16);
-}
+using test::Bytes;
+using test::describe;
+using test::putLe16;
+using test::putLe32;
 
 // Two songs: song 0 holds a 440 Hz tone on the first square voice from its init routine, song 1 is
 // silent.
@@ -38,12 +31,12 @@ Bytes makeNsf() {
     nsf[5] = 1;
     nsf[6] = 2;
     nsf[7] = 1;
-    put16(nsf, 0x08, 0x8000);
-    put16(nsf, 0x0A, 0x8000);
+    putLe16(nsf, 0x08, 0x8000);
+    putLe16(nsf, 0x0A, 0x8000);
     std::memcpy(nsf.data() + 0x0E, "Test Tones", 10);
     std::memcpy(nsf.data() + 0x2E, "Quaverlark", 10);
-    put16(nsf, 0x6E, 16666);
-    put16(nsf, 0x78, 20000);
+    putLe16(nsf, 0x6E, 16666);
+    putLe16(nsf, 0x78, 20000);
     const Bytes code = {
         0xC9, 0x00,       // CMP #0
         0xD0, 0x19,       // BNE done
@@ -60,7 +53,7 @@ Bytes makeNsf() {
         0x60,             // done: RTS (init)
         0x60,             // RTS (play)
     };
-    put16(nsf, 0x0C, 0x8000 + static_cast<std::uint32_t>(code.size()) - 1);
+    putLe16(nsf, 0x0C, 0x8000 + static_cast<std::uint32_t>(code.size()) - 1);
     nsf.insert(nsf.end(), code.begin(), code.end());
     return nsf;
 }
@@ -79,16 +72,16 @@ void appendUtf16(Bytes& bytes, std::string_view text) {
 Bytes makeVgm(bool looped = false) {
     Bytes vgm(0x40, 0);
     std::memcpy(vgm.data(), "Vgm ", 4);
-    put32(vgm, 0x08, 0x150);
-    put32(vgm, 0x0C, 3579545);
-    put32(vgm, 0x18, 2 * 44100);
-    put32(vgm, 0x24, 60);
-    put16(vgm, 0x28, 0x0009);
+    putLe32(vgm, 0x08, 0x150);
+    putLe32(vgm, 0x0C, 3579545);
+    putLe32(vgm, 0x18, 2 * 44100);
+    putLe32(vgm, 0x24, 60);
+    putLe16(vgm, 0x28, 0x0009);
     vgm[0x2A] = 16;
-    put32(vgm, 0x34, 0x0C);
+    putLe32(vgm, 0x34, 0x0C);
     if (looped) {
-        put32(vgm, 0x1C, 0x40 - 0x1C);
-        put32(vgm, 0x20, 2 * 44100);
+        putLe32(vgm, 0x1C, 0x40 - 0x1C);
+        putLe32(vgm, 0x20, 2 * 44100);
     }
     const Bytes data = {0x50, 0x8E, 0x50, 0x0F, 0x50, 0x90, 0x61, 0x44, 0xAC, 0x61, 0x44, 0xAC, 0x66};
     vgm.insert(vgm.end(), data.begin(), data.end());
@@ -97,14 +90,14 @@ Bytes makeVgm(bool looped = false) {
     for (std::string_view text : {"Ping", "", "Test Game", "", "Sega Master System", "", "Composer", "", "", "", ""}) {
         appendUtf16(strings, text);
     }
-    put32(vgm, 0x14, static_cast<std::uint32_t>(vgm.size() - 0x14));
+    putLe32(vgm, 0x14, static_cast<std::uint32_t>(vgm.size() - 0x14));
     Bytes gd3(12, 0);
     std::memcpy(gd3.data(), "Gd3 ", 4);
-    put32(gd3, 4, 0x100);
-    put32(gd3, 8, static_cast<std::uint32_t>(strings.size()));
+    putLe32(gd3, 4, 0x100);
+    putLe32(gd3, 8, static_cast<std::uint32_t>(strings.size()));
     vgm.insert(vgm.end(), gd3.begin(), gd3.end());
     vgm.insert(vgm.end(), strings.begin(), strings.end());
-    put32(vgm, 0x04, static_cast<std::uint32_t>(vgm.size() - 4));
+    putLe32(vgm, 0x04, static_cast<std::uint32_t>(vgm.size() - 4));
     return vgm;
 }
 
@@ -157,18 +150,15 @@ TEST(GmeDecoder, LibraryRefusalIsTheError) {
 TEST(GmeDecoder, RealGbsPlaysWithItsVoicesAndDetails) {
     auto decoder = GmeDecoderFactory().open(sourceOf(fixture("gbsplay/usr/share/doc/gbsplay/examples/nightmode.gbs")),
                                             OutputSpec{48000});
-    const TrackInfo& info = decoder->info();
-    EXPECT_EQ(info.backend, "gme");
-    EXPECT_EQ(info.format, "GBS");
-    EXPECT_EQ(info.player, "Game Boy");
-    EXPECT_EQ(info.platform, "gameboy");
-    // The file names no song: the game's name stands in.
-    EXPECT_EQ(info.title, "Nightmode");
-    EXPECT_EQ(info.author, "Laxity");
-    EXPECT_EQ(info.subsongCount, 1);
-    // No length in the file: the library's 150 s, then the 8 s fade.
-    ASSERT_TRUE(info.duration.has_value());
-    EXPECT_DOUBLE_EQ(*info.duration, 158.0);
+    // The file names no song, so the game's name stands in; it has no length either: the library's
+    // 150 s, then the 8 s fade.
+    EXPECT_EQ(describe(decoder->info()), describe({.backend = "gme",
+                                                   .format = "GBS",
+                                                   .player = "Game Boy",
+                                                   .platform = "gameboy",
+                                                   .title = "Nightmode",
+                                                   .author = "Laxity",
+                                                   .duration = 158.0}));
     EXPECT_EQ(decoder->channels(), (std::vector<std::string>{"Square 1", "Square 2", "Wave", "Noise"}));
     EXPECT_GT(peak(renderFrames(*decoder, 48000 * 2)), 0.05);
     EXPECT_NEAR(decoder->position(), 2.0, 0.05);
@@ -176,12 +166,14 @@ TEST(GmeDecoder, RealGbsPlaysWithItsVoicesAndDetails) {
 
 TEST(GmeDecoder, NsfPlaysItsSongsAndSeeks) {
     auto decoder = open(makeNsf());
-    const TrackInfo& info = decoder->info();
-    EXPECT_EQ(info.format, "NSF");
-    EXPECT_EQ(info.platform, "nes");
-    EXPECT_EQ(info.title, "Test Tones");
-    EXPECT_EQ(info.author, "Quaverlark");
-    EXPECT_EQ(info.subsongCount, 2);
+    EXPECT_EQ(describe(decoder->info()), describe({.backend = "gme",
+                                                   .format = "NSF",
+                                                   .player = "Nintendo NES",
+                                                   .platform = "nes",
+                                                   .title = "Test Tones",
+                                                   .author = "Quaverlark",
+                                                   .subsongCount = 2,
+                                                   .duration = 158.0}));
     EXPECT_EQ(decoder->channels().size(), 5u);
     EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.1);
 
@@ -197,14 +189,13 @@ TEST(GmeDecoder, NsfPlaysItsSongsAndSeeks) {
 
 TEST(GmeDecoder, VgmShowsTheSegaMachineOfItsTag) {
     auto decoder = open(makeVgm(), 8000, "x.bin");
-    const TrackInfo& info = decoder->info();
-    EXPECT_EQ(info.format, "VGM");
-    EXPECT_EQ(info.player, "Sega Master System");
-    EXPECT_EQ(info.platform, "sega");
-    EXPECT_EQ(info.title, "Ping");
-    EXPECT_EQ(info.author, "Composer");
-    ASSERT_TRUE(info.duration.has_value());
-    EXPECT_DOUBLE_EQ(*info.duration, 10.0);
+    EXPECT_EQ(describe(decoder->info()), describe({.backend = "gme",
+                                                   .format = "VGM",
+                                                   .player = "Sega Master System",
+                                                   .platform = "sega",
+                                                   .title = "Ping",
+                                                   .author = "Composer",
+                                                   .duration = 10.0}));
     EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.05);
 }
 

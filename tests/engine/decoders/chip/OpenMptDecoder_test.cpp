@@ -7,6 +7,7 @@
 namespace qz {
 namespace {
 
+using test::describe;
 using test::fixture;
 using test::peak;
 using test::renderFrames;
@@ -38,15 +39,14 @@ TEST(OpenMptDecoder, RealModulesProbeOpenAndDescribeThemselves) {
         EXPECT_EQ(factory.probe(source), 60);
         const auto decoder = factory.open(source, OutputSpec{8000});
         const TrackInfo& info = decoder->info();
-        EXPECT_EQ(info.backend, "openmpt");
-        EXPECT_EQ(info.format, c.format);
-        EXPECT_EQ(info.player, c.tracker);
-        EXPECT_EQ(info.platform, c.platform);
-        EXPECT_EQ(info.title, c.title);
-        EXPECT_EQ(info.author, "");
-        EXPECT_EQ(info.subsongCount, 1);
-        EXPECT_EQ(info.currentSubsong, 0);
         ASSERT_TRUE(info.duration.has_value());
+        EXPECT_EQ(describe(info), describe({.backend = "openmpt",
+                                            .format = c.format,
+                                            .player = c.tracker,
+                                            .platform = c.platform,
+                                            .title = c.title,
+                                            .author = "",
+                                            .duration = info.duration}));
 
         // The reported duration is what actually comes out before the module ends.
         const auto frames = renderFrames(*decoder, 8000 * 600).size() / 2;
