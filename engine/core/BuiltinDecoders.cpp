@@ -2,6 +2,7 @@
 
 #include "decoders/chip/FmplayerDecoder.h"
 #include "decoders/chip/GmeDecoder.h"
+#include "decoders/chip/MiniaudioDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
 #include "decoders/chip/SidDecoder.h"
 #include "decoders/midi/Emu88Decoder.h"
@@ -14,6 +15,7 @@ namespace qz {
 // vgmstream, ffmpeg, mdx, fmplayer, s98, zxtune, 88emu, fluidsynth, adlmidi, adplug, openmpt, uade.
 // Only backends that are built and can play are registered, each at its place in that order.
 void registerBuiltinDecoders(DecoderRegistry& registry) {
+    registry.add(std::make_unique<MiniaudioDecoderFactory>());
     registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<SidDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());

@@ -1,0 +1,261 @@
+#include "decoders/chip/MiniaudioDecoder.h"
+
+#include "ChipTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace qz {
+namespace {
+
+using test::fixture;
+using test::renderFrames;
+using test::sourceOf;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void putLe(Bytes& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+// A 16-bit PCM WAVE file; extra chunks go after the data chunk.
+Bytes wav(int channels, int rate, const std::vector<std::int16_t>& samples, const Bytes& extra = {}) {
+    Bytes body = text("WAVEfmt ");
+    putLe(body, 16, 4);
+    putLe(body, 1, 2);
+    putLe(body, static_cast<std::uint32_t>(channels), 2);
+    putLe(body, static_cast<std::uint32_t>(rate), 4);
+    putLe(body, static_cast<std::uint32_t>(rate * channels * 2), 4);
+    putLe(body, static_cast<std::uint32_t>(channels * 2), 2);
+    putLe(body, 16, 2);
+    body = body + text("data");
+    putLe(body, static_cast<std::uint32_t>(samples.size() * 2), 4);
+    for (std::int16_t sample : samples) {
+        putLe(body, static_cast<std::uint16_t>(sample), 2);
+    }
+    body = body + extra;
+    Bytes file = text("RIFF");
+    putLe(file, static_cast<std::uint32_t>(body.size()), 4);
+    return file + body;
+}
+
+Bytes infoChunk(const std::string& title, const std::string& artist) {
+    Bytes info = text("INFO");
+    for (const auto& [id, value] : {std::pair{"INAM", title}, std::pair{"IART", artist}}) {
+        info = info + text(id);
+        putLe(info, static_cast<std::uint32_t>(value.size() + 1), 4);
+        info = info + text(value) + Bytes(value.size() % 2 == 0 ? 2 : 1, 0);
+    }
+    Bytes chunk = text("LIST");
+    putLe(chunk, static_cast<std::uint32_t>(info.size()), 4);
+    return chunk + info;
+}
+
+// MPEG-1 Layer III frames at 128 kbit/s and 44.1 kHz: 417 bytes each.
+Bytes mpegFrames(int count, std::uint8_t bitrateByte = 0x90) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        Bytes frame(417, 0);
+        frame[0] = 0xFF;
+        frame[1] = 0xFB;
+        frame[2] = bitrateByte;
+        out = out + frame;
+    }
+    return out;
+}
+
+Bytes id3(std::uint32_t size) {
+    Bytes tag = text("ID3");
+    tag.push_back(3);
+    tag.push_back(0);
+    tag.push_back(0);
+    for (int shift : {21, 14, 7, 0}) {
+        tag.push_back(static_cast<std::uint8_t>((size >> shift) & 0x7F));
+    }
+    return tag + Bytes(size, 0);
+}
+
+std::string openFailure(const SourceFile& source) {
+    try {
+        MiniaudioDecoderFactory().open(source, OutputSpec{48000});
+    } catch (const DecoderError& error) {
+        return error.what();
+    }
+    return "<opened>";
+}
+
+TEST(MiniaudioDecoder, RecognisesItsEncodingsByContent) {
+    Bytes opus = text("OggS") + Bytes(22, 0);
+    opus.push_back(1);
+    opus = opus + Bytes{19} + text("OpusHead") + Bytes(40, 0);
+    Bytes vorbis = text("OggS") + Bytes(22, 0);
+    vorbis.push_back(1);
+    vorbis = vorbis + Bytes{30, 1} + text("vorbis") + Bytes(40, 0);
+    const Bytes junk(100, 0x11);
+    struct Case {
+        const char* what;
+        std::string name;
+        Bytes bytes;
+        std::int32_t score;
+    };
+    const Case cases[] = {
+        {"RIFF WAVE", "a.bin", text("RIFF....WAVEfmt "), 90},
+        {"RF64 WAVE", "a.bin", text("RF64....WAVEds64"), 90},
+        {"RIFF of another form", "a.xa", text("RIFF....CDXAfmt ") + junk, 0},
+        {"Ogg Vorbis", "a.bin", vorbis, 90},
+        {"Ogg Opus, even named .mp3", "a.mp3", opus + mpegFrames(4), 0},
+        {"FLAC", "a.bin", text("fLaC") + junk, 90},
+        {"FLAC after an ID3v2 tag", "a.bin", id3(20) + text("fLaC") + junk, 90},
+        {"one frame after an ID3v2 tag", "a.bin", id3(20) + mpegFrames(1) + junk, 90},
+        {"four chained frames", "a.bin", mpegFrames(4) + junk, 90},
+        {"frames that reach the end", "a.bin", mpegFrames(2), 90},
+        {"three chained frames only", "a.bin", mpegFrames(3) + junk, 0},
+        {"garbage before frames, named .MP3", "a.MP3", junk + mpegFrames(3) + junk, 90},
+        {"garbage before frames, named .mpga", "a.mpga", junk + mpegFrames(3) + junk, 90},
+        {"garbage before frames, other name", "a.bin", junk + mpegFrames(3) + junk, 0},
+        {"free-format frames", "a.mp3", mpegFrames(8, 0x00), 0},
+        {"empty", "a.mp3", {}, 0},
+    };
+    MiniaudioDecoderFactory factory;
+    for (const Case& c : cases) {
+        EXPECT_EQ(factory.probe(sourceOf(c.name, c.bytes)), c.score) << c.what;
+    }
+    EXPECT_EQ(openFailure(sourceOf("a.bin", id3(20) + text("fLaC") + junk)), "file FLAC non valido");
+    EXPECT_EQ(openFailure(sourceOf("a.wav", text("RIFF....WAVE") + junk)), "file WAV non valido");
+    EXPECT_EQ(openFailure(sourceOf("a.txt", junk)), "non è un file audio riconosciuto");
+}
+
+struct RealFile {
+    std::string path;
+    std::string format;
+    std::string title;
+    std::string author;
+    double duration;
+    bool mono;
+};
+
+const RealFile kFiles[] = {
+    {"whipper/usr/lib/python3/dist-packages/whipper/test/track.flac", "FLAC", "", "", 0.1333, false},
+    {"basic256/usr/share/doc/basic256/examples/sound/bounce.mp3", "MP3", "Things and Stuff 19 Jun 2010",
+     "Patrick Perdue", 5.33, false},
+    {"basic256/usr/share/doc/basic256/examples/sprites/beep.mp3", "MP3", "", "", 2.06, false}, // ID3v1 only
+    {"sound-theme-freedesktop/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga", "Ogg Vorbis", "", "",
+     6.1277, false},
+    {"gemdropx/usr/share/games/gemdropx/sounds/begin.wav", "WAV", "", "", 0.5191, true}, // 8 kHz
+};
+
+TEST(MiniaudioDecoder, RealFilesPlayAtTheOutputRateWithTheirDetails) {
+    MiniaudioDecoderFactory factory;
+    for (const RealFile& file : kFiles) {
+        SCOPED_TRACE(file.path);
+        const SourceFile source = sourceOf(fixture(file.path));
+        EXPECT_EQ(factory.probe(source), 90);
+        const auto decoder = factory.open(source, OutputSpec{48000});
+        const TrackInfo& info = decoder->info();
+        EXPECT_EQ(info.backend, "miniaudio");
+        EXPECT_EQ(info.platform, "audio");
+        EXPECT_EQ(info.player, "");
+        EXPECT_EQ(info.format, file.format);
+        EXPECT_EQ(info.title, file.title);
+        EXPECT_EQ(info.author, file.author);
+        EXPECT_EQ(info.subsongCount, 1);
+        ASSERT_TRUE(info.duration.has_value());
+        EXPECT_NEAR(*info.duration, file.duration, 0.07); // an MP3's length is an estimate
+        EXPECT_TRUE(decoder->channels().empty());
+
+        const auto samples = renderFrames(*decoder, 48000 * 20);
+        const double seconds = static_cast<double>(samples.size() / 2) / 48000.0;
+        EXPECT_NEAR(seconds, *info.duration, 0.03);
+        EXPECT_NEAR(decoder->position(), seconds, 1e-9);
+        EXPECT_GT(test::peak(samples), 0.01);
+        if (file.mono) {
+            for (std::size_t i = 0; i < samples.size(); i += 2) {
+                ASSERT_EQ(samples[i], samples[i + 1]) << "frame " << i / 2;
+            }
+        }
+    }
+}
+
+TEST(MiniaudioDecoder, SeekAndSubsongRestartKeepThePosition) {
+    const SourceFile source = sourceOf(fixture(kFiles[1].path));
+    MiniaudioDecoderFactory factory;
+    const auto decoder = factory.open(source, OutputSpec{44100});
+    const auto start = renderFrames(*decoder, 4410);
+    ASSERT_TRUE(decoder->canSeek());
+    decoder->seek(2.0);
+    EXPECT_DOUBLE_EQ(decoder->position(), 2.0);
+    renderFrames(*decoder, 4410);
+    EXPECT_NEAR(decoder->position(), 2.1, 1e-9);
+    decoder->seek(-3.0);
+    EXPECT_DOUBLE_EQ(decoder->position(), 0.0);
+    decoder->seek(60.0);
+    EXPECT_EQ(renderFrames(*decoder, 4410).size(), 0u) << "past the end";
+
+    decoder->selectSubsong(3);
+    EXPECT_EQ(decoder->info().currentSubsong, 0);
+    EXPECT_DOUBLE_EQ(decoder->position(), 0.0);
+    EXPECT_EQ(renderFrames(*decoder, 4410), start);
+}
+
+TEST(MiniaudioDecoder, FoldsEveryChannelCountToStereo) {
+    const int frames = 4000;
+    struct Case {
+        const char* what;
+        int channels;
+        std::vector<std::int16_t> frame; // one frame, repeated
+        bool left;                       // sound expected on the left
+        bool right;
+    };
+    const Case cases[] = {
+        {"mono", 1, {16000}, true, true},
+        {"stereo, left only", 2, {16000, 0}, true, false},
+        {"three channels, first only", 3, {16000, 0, 0}, true, false},
+        {"three channels, second only", 3, {0, 16000, 0}, false, true},
+        {"six channels, all full", 6, {32000, 32000, 32000, 32000, 32000, 32000}, true, true},
+    };
+    MiniaudioDecoderFactory factory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::int16_t> samples;
+        for (int i = 0; i < frames; ++i) {
+            samples.insert(samples.end(), c.frame.begin(), c.frame.end());
+        }
+        const auto decoder = factory.open(sourceOf("a.wav", wav(c.channels, 48000, samples)), OutputSpec{48000});
+        const auto out = renderFrames(*decoder, frames * 2);
+        ASSERT_EQ(out.size(), static_cast<std::size_t>(frames) * 2);
+        float left = 0;
+        float right = 0;
+        for (std::size_t i = 0; i < out.size(); i += 2) {
+            left = std::max(left, std::fabs(out[i]));
+            right = std::max(right, std::fabs(out[i + 1]));
+        }
+        EXPECT_EQ(left > 0.1f, c.left);
+        EXPECT_EQ(right > 0.1f, c.right);
+        EXPECT_LE(std::max(left, right), 32000.0f / 32768.0f + 1e-6f) << "never louder than its loudest input";
+    }
+}
+
+TEST(MiniaudioDecoder, ConvertsTheFileRateAndReadsWavTags) {
+    const std::vector<std::int16_t> samples(8000, 1000); // one second of mono at 8 kHz
+    const auto decoder = MiniaudioDecoderFactory().open(
+        sourceOf("a.wav", wav(1, 8000, samples, infoChunk("Titolo è", "Autore"))), OutputSpec{48000});
+    EXPECT_EQ(decoder->info().title, "Titolo è");
+    EXPECT_EQ(decoder->info().author, "Autore");
+    EXPECT_DOUBLE_EQ(*decoder->info().duration, 1.0);
+    EXPECT_NEAR(static_cast<double>(renderFrames(*decoder, 96000).size() / 2), 48000.0, 8.0);
+}
+
+} // namespace
+} // namespace qz
