@@ -5,6 +5,7 @@
 #include "decoders/chip/MiniaudioDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
 #include "decoders/chip/SidDecoder.h"
+#include "decoders/chip/XaDecoder.h"
 #include "decoders/midi/Emu88Decoder.h"
 #include "decoders/midi/FluidSynthDecoder.h"
 #include "decoders/midi/UadeDecoder.h"
@@ -16,6 +17,7 @@ namespace qz {
 // Only backends that are built and can play are registered, each at its place in that order.
 void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<MiniaudioDecoderFactory>());
+    registry.add(std::make_unique<XaDecoderFactory>());
     registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<SidDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());
