@@ -1,0 +1,56 @@
+#include "core/BuiltinDecoders.h"
+
+#include "ChipTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qz {
+namespace {
+
+using test::fixture;
+using test::sourceOf;
+
+TEST(ChipRegistration, BackendsTakeTheirPlacesInTheFixedOrder) {
+    DecoderRegistry registry;
+    registerBuiltinDecoders(registry);
+    const auto& factories = registry.factories();
+    const auto place = [&](std::string_view id) {
+        const auto found =
+            std::find_if(factories.begin(), factories.end(), [&](const auto& f) { return f->name() == id; });
+        EXPECT_NE(found, factories.end()) << id;
+        return found - factories.begin();
+    };
+    EXPECT_LT(place("miniaudio"), place("xa"));
+    EXPECT_LT(place("xa"), place("gme"));
+    EXPECT_LT(place("gme"), place("sid"));
+    EXPECT_LT(place("sid"), place("openmpt"));
+    EXPECT_EQ(registry.find("xa")->description(), "XA ADPCM: l'audio in streaming dei CD della PlayStation");
+    EXPECT_EQ(registry.find("gme")->description(),
+              "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)");
+    EXPECT_EQ(registry.find("sid")->description(), "libsidplayfp: Commodore 64 (PSID, RSID) con reSIDfp");
+    EXPECT_EQ(registry.find("openmpt")->description(), "libopenmpt: moduli tracker (MOD, XM, S3M, IT, MED, OKT, ...)");
+}
+
+TEST(ChipRegistration, RealFilesReachTheirBackendAmongAllOthers) {
+    DecoderRegistry registry;
+    registerBuiltinDecoders(registry);
+    const struct {
+        const char* path;
+        const char* backend;
+    } cases[] = {
+        {"tecnoballz-data/usr/share/games/tecnoballz/musics/high-score.mod", "openmpt"},
+        {"vor/usr/share/vor/mph.xm", "openmpt"},
+        {"pathogen/usr/share/pathogen/music.s3m", "openmpt"},
+        {"pingus-data/usr/share/games/pingus/data/music/success_1.it", "openmpt"},
+        {"gbsplay/usr/share/doc/gbsplay/examples/nightmode.gbs", "gme"},
+    };
+    for (const auto& c : cases) {
+        const auto decoder = registry.open(sourceOf(fixture(c.path)), OutputSpec{});
+        EXPECT_EQ(decoder->info().backend, c.backend) << c.path;
+    }
+}
+
+} // namespace
+} // namespace qz
