@@ -76,22 +76,6 @@ float tanh(float x) {
     return tanh(Lanes{} + x)[0];
 }
 
-// The smallest value, in eight running minimums the compiler can keep in one vector register.
-float smallest(const std::vector<float>& values) {
-    const float first = values.front();
-    float lanes[8] = {first, first, first, first, first, first, first, first};
-    std::size_t i = 0;
-    for (; i + 8 <= values.size(); i += 8) {
-        for (std::size_t l = 0; l < 8; ++l) {
-            lanes[l] = values[i + l] < lanes[l] ? values[i + l] : lanes[l];
-        }
-    }
-    for (; i < values.size(); ++i) {
-        lanes[0] = values[i] < lanes[0] ? values[i] : lanes[0];
-    }
-    return std::min({lanes[0], lanes[1], lanes[2], lanes[3], lanes[4], lanes[5], lanes[6], lanes[7]});
-}
-
 void advance(std::uint64_t& position, std::uint64_t length) {
     if (++position == length) {
         position = 0;
@@ -99,6 +83,35 @@ void advance(std::uint64_t& position, std::uint64_t length) {
 }
 
 } // namespace
+
+Vividtone::WindowMinimum::WindowMinimum(std::uint64_t window) : width(window), gains(window + 1), indices(window + 1) {
+    clear();
+}
+
+void Vividtone::WindowMinimum::clear() {
+    head = 0;
+    count = 1;
+    gains[0] = 1;
+    indices[0] = -1;
+    pushed = 0;
+}
+
+// A gain can never be the minimum while a smaller one came after it, so it leaves the back of the
+// queue; the front leaves once it is older than the window.
+void Vividtone::WindowMinimum::push(float gain) {
+    const std::int64_t index = pushed++;
+    const std::uint64_t ring = gains.size();
+    while (count > 0 && gains[(head + count - 1) % ring] >= gain) {
+        --count;
+    }
+    gains[(head + count) % ring] = gain;
+    indices[(head + count) % ring] = index;
+    ++count;
+    while (indices[head] <= index - static_cast<std::int64_t>(width)) {
+        head = (head + 1) % ring;
+        --count;
+    }
+}
 
 std::int32_t Vividtone::checkRate(std::int32_t sampleRate) {
     if (sampleRate < kMinimumRate) {
@@ -116,8 +129,7 @@ Vividtone::Vividtone(std::int32_t rate)
       compensationCoefficient(onePole(0.02, sampleRate)), loudnessCoefficient(onePole(0.3, sampleRate)),
       powerCoefficient(onePole(1.5, sampleRate)), spaceAttack(onePole(0.002, sampleRate)),
       spaceRelease(onePole(0.08, sampleRate)), lookahead(static_cast<std::uint64_t>(std::lround(0.003 * sampleRate))),
-      lookaheadDelay(2 * static_cast<std::size_t>(lookahead), 0.0f),
-      gainHistory(static_cast<std::size_t>(lookahead) + 1, 1.0f),
+      lookaheadDelay(2 * static_cast<std::size_t>(lookahead), 0.0f), gainHistory(lookahead + 1),
       limiterAttack(static_cast<float>(1 - std::exp(-4.0 / static_cast<double>(lookahead)))),
       limiterRelease(onePole(0.1, sampleRate)) {
     const double doubled = 2 * sampleRate;
@@ -153,8 +165,7 @@ void Vividtone::reset() {
     resetEffects();
     std::fill(lookaheadDelay.begin(), lookaheadDelay.end(), 0.0f);
     dryDelay.fill(0.0f);
-    std::fill(gainHistory.begin(), gainHistory.end(), 1.0f);
-    gainPosition = 0;
+    gainHistory.clear();
     lookaheadPosition = 0;
     dryPosition = 0;
     limiterGain = 1;
@@ -245,7 +256,7 @@ float Vividtone::compensation() {
     return static_cast<float>(std::clamp(std::sqrt(total / weighted), 0.25, 16.0));
 }
 
-void Vividtone::shape(std::array<float, 4>& samples) {
+void Vividtone::shape(std::array<float, 4>& samples, float clipGain) {
     const Settings& s = settings_;
     Lanes x{samples[0], samples[1], samples[2], samples[3]};
     Lanes h;
@@ -279,7 +290,7 @@ void Vividtone::shape(std::array<float, 4>& samples) {
 
     // The clipping level sits at the ceiling after the gains that follow in the chain.
     if (s.clipper > 0) {
-        const float g = compensationGain * loudnessRatio * s.levelGain / kCeiling;
+        const float g = clipGain;
         const Lanes z = x * g;
         const IntLanes sign = reinterpret_cast<IntLanes>(z) & static_cast<std::int32_t>(0x80000000u);
         const Lanes one = reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(Lanes{} + 1.0f) | sign);
@@ -291,7 +302,7 @@ void Vividtone::shape(std::array<float, 4>& samples) {
     }
 }
 
-void Vividtone::widen(float dryLeft, float dryRight, float& left, float& right) {
+void Vividtone::widen(float dryLeft, float dryRight, float inputPowerNow, float& left, float& right) {
     const float hl = spaceHighpasses[1].process(spaceHighpasses[0].process(dryLeft));
     const float hr = spaceHighpasses[3].process(spaceHighpasses[2].process(dryRight));
     const float e = std::max(std::fabs(hl), std::fabs(hr));
@@ -303,8 +314,8 @@ void Vividtone::widen(float dryLeft, float dryRight, float& left, float& right) 
     const float cl = hl * gain;
     const float cr = hr * gain;
     spacePower += ((cl * cl + cr * cr) * 0.5f - spacePower) * powerCoefficient;
-    if (inputPower > 1e-12f && spacePower > 1e-12f) {
-        const float wanted = std::min(30.0f, std::max(0.1f, std::sqrt(inputPower / spacePower)));
+    if (inputPowerNow > 1e-12f && spacePower > 1e-12f) {
+        const float wanted = std::min(30.0f, std::max(0.1f, std::sqrt(inputPowerNow / spacePower)));
         spaceGain += (wanted - spaceGain) * loudnessCoefficient;
     }
 
@@ -319,117 +330,184 @@ void Vividtone::widen(float dryLeft, float dryRight, float& left, float& right) 
     right = 0.35f * mid - side;
 }
 
-void Vividtone::glide() {
-    current += (target - current) * amountCoefficient;
-    if (std::fabs(target - current) < 0.00001f) {
-        current = target;
+void Vividtone::process(float* frames, std::uint64_t count) {
+    Targets targets{compensationGain, 1.0f};
+    for (std::uint64_t start = 0; start < count; start += kChunk) {
+        processChunk(frames + 2 * start, std::min(kChunk, count - start), targets);
     }
 }
 
-void Vividtone::process(float* frames, std::uint64_t count) {
-    float compensationTarget = compensationGain;
-    float loudnessTarget = 1;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        float* frame = frames + 2 * i;
-        glide();
-        const bool idleFrame = current == 0 && target == 0;
-        if (!idleFrame && idleFlag) {
-            resetEffects();
-            updateSettings();
+// A chunk starts at a multiple of 32 frames into the call, where the settings and the two targets
+// are renewed. The amount glides frame by frame first; then each run of frames that are all idle
+// or all active is handled as a whole.
+void Vividtone::processChunk(float* frames, std::uint64_t count, Targets& targets) {
+    std::array<float, kChunk> amounts;
+    std::array<bool, kChunk> idleFrames;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        current += (target - current) * amountCoefficient;
+        if (std::fabs(target - current) < 0.00001f) {
+            current = target;
         }
-        idleFlag = idleFrame;
-
-        // The dry signal waits as long as the oversampling path takes (31 + 31 doubled-rate samples).
-        float* dry = dryDelay.data() + 2 * dryPosition;
-        const float dl = dry[0];
-        const float dr = dry[1];
-        dry[0] = frame[0];
-        dry[1] = frame[1];
-        advance(dryPosition, kDryDelay);
-
-        float vl = dl;
-        float vr = dr;
-        float peakGain = 1;
-        float mix = 0;
-        if (!idleFrame) {
-            const Settings& s = settings_;
-            if (i % 32 == 0) {
+        amounts[j] = current;
+        idleFrames[j] = current == 0 && target == 0;
+    }
+    const float last = current;
+    for (std::uint64_t j = 0; j < count;) {
+        std::uint64_t end = j + 1;
+        while (end < count && idleFrames[end] == idleFrames[j]) {
+            ++end;
+        }
+        if (idleFrames[j]) {
+            idleFlag = true;
+            passIdle(frames + 2 * j, end - j);
+        } else {
+            current = amounts[j];
+            if (idleFlag) {
+                resetEffects();
                 updateSettings();
-                compensationTarget = compensation();
+            }
+            idleFlag = false;
+            if (j == 0) {
+                updateSettings();
+                targets.compensation = compensation();
                 if (inputPower > 1e-9f && outputPower > 1e-9f) {
-                    loudnessTarget = std::min(4.0f, std::max(0.25f, std::sqrt(inputPower / outputPower)));
+                    targets.loudness = std::min(4.0f, std::max(0.25f, std::sqrt(inputPower / outputPower)));
                 }
             }
-            const float a = inputHighpasses[0].process(frame[0]);
-            const float b = inputHighpasses[1].process(frame[1]);
-            const float power = (a * a + b * b) * 0.5f;
-            inputPower += (power - inputPower) * powerCoefficient;
-
-            const float peak = std::max(std::fabs(a), std::fabs(b));
-            envelope += (peak - envelope) * (envelope < peak ? envelopeAttack : envelopeRelease);
-            const float level = 20 * std::log10(envelope + 1e-9f);
-            const float position = kBins + level;
-            // Compared as floats first, so that an infinite or undefined level still finds a bin.
-            const int bin = position >= kBins - 1 ? kBins - 1 : position > 0 ? static_cast<int>(position) : 0;
-            histogram[bin] += power;
-
-            const float k = fromDb(knee(level - s.threshold, s.ratio) + s.makeupGain);
-            std::array<float, 4> doubled;
-            oversamplers[0].up(k * a, doubled[0], doubled[1]);
-            oversamplers[1].up(k * b, doubled[2], doubled[3]);
-            shape(doubled);
-            const float p = oversamplers[0].down(doubled[0], doubled[1]);
-            const float q = oversamplers[1].down(doubled[2], doubled[3]);
-
-            const float send = sendLowpasses[0].process(sendHighpasses[0].process(p)) +
-                               sendLowpasses[1].process(sendHighpasses[1].process(q));
-            float rl, rr;
-            reverb_.process(send * 0.015f, rl, rr);
-
-            compensationGain += (compensationTarget - compensationGain) * compensationCoefficient;
-            const float wl = compensationGain * (p + s.reverbMix * rl);
-            const float wr = compensationGain * (q + s.reverbMix * rr);
-            outputPower += ((wl * wl + wr * wr) * 0.5f - outputPower) * powerCoefficient;
-            loudnessRatio += (loudnessTarget - loudnessRatio) * loudnessCoefficient;
-
-            float sl, sr;
-            widen(dl, dr, sl, sr);
-            // 0.35481343 is about -9 dB.
-            vl = dl + s.mix * (loudnessRatio * s.levelGain * wl - dl) + s.mix * 0.35481343f * s.levelGain * sl;
-            vr = dr + s.mix * (loudnessRatio * s.levelGain * wr - dr) + s.mix * 0.35481343f * s.levelGain * sr;
-            const float loudest = std::max(std::fabs(vl), std::fabs(vr));
-            if (loudest > kCeiling) {
-                peakGain = kCeiling / loudest;
-            }
-            mix = s.mix;
+            runActive(frames + 2 * j, end - j, targets);
         }
+        j = end;
+    }
+    current = last;
+}
 
-        // The limiter sees each frame's peak gain as the frame enters the lookahead, and applies
-        // the smallest gain of the window when it leaves.
-        gainHistory[gainPosition] = peakGain;
-        advance(gainPosition, gainHistory.size());
-        if (!idleFrame) {
-            const float t = smallest(gainHistory);
-            limiterGain += (t - limiterGain) * (t < limiterGain ? limiterAttack : limiterRelease);
-        }
-        float* delayed = lookaheadDelay.data() + 2 * lookaheadPosition;
-        float ol = delayed[0];
-        float orr = delayed[1];
-        delayed[0] = vl;
-        delayed[1] = vr;
-        advance(lookaheadPosition, lookahead);
+// The dry signal waits as long as the oversampling path takes (31 + 31 doubled-rate samples).
+void Vividtone::delayDry(const float* frame, float& left, float& right) {
+    float* dry = dryDelay.data() + 2 * dryPosition;
+    left = dry[0];
+    right = dry[1];
+    dry[0] = frame[0];
+    dry[1] = frame[1];
+    advance(dryPosition, kDryDelay);
+}
 
-        if (mix > 0) {
-            const float gain = 1 + (limiterGain - 1) * mix;
-            ol *= gain;
-            orr *= gain;
-            if (mix >= 1) {
-                ol = std::clamp(ol, -kCeiling, kCeiling);
-                orr = std::clamp(orr, -kCeiling, kCeiling);
-            }
+// The limiter sees each frame's peak gain as the frame enters the lookahead, and applies the
+// smallest gain of the window when it leaves; the frame leaving is written over the input.
+void Vividtone::limit(float* frame, float left, float right, float peakGain, bool active, float mix) {
+    gainHistory.push(peakGain);
+    if (active) {
+        const float t = gainHistory.smallest();
+        limiterGain += (t - limiterGain) * (t < limiterGain ? limiterAttack : limiterRelease);
+    }
+    float* delayed = lookaheadDelay.data() + 2 * lookaheadPosition;
+    float outLeft = delayed[0];
+    float outRight = delayed[1];
+    delayed[0] = left;
+    delayed[1] = right;
+    advance(lookaheadPosition, lookahead);
+    if (mix > 0) {
+        const float gain = 1 + (limiterGain - 1) * mix;
+        outLeft *= gain;
+        outRight *= gain;
+        if (mix >= 1) {
+            outLeft = std::clamp(outLeft, -kCeiling, kCeiling);
+            outRight = std::clamp(outRight, -kCeiling, kCeiling);
         }
-        frame[0] = ol;
-        frame[1] = orr;
+    }
+    frame[0] = outLeft;
+    frame[1] = outRight;
+}
+
+// Idle frames only move through the two delay lines; the limiter's gain stays as it is.
+void Vividtone::passIdle(float* frames, std::uint64_t count) {
+    for (std::uint64_t j = 0; j < count; ++j) {
+        float* frame = frames + 2 * j;
+        float dl, dr;
+        delayDry(frame, dl, dr);
+        limit(frame, dl, dr, 1.0f, false, 0.0f);
+    }
+}
+
+// The active chain, taken stage by stage over the run rather than frame by frame: each stage
+// carries only short chains of state from one frame to the next, so the processor can overlap
+// many frames' work instead of waiting on one frame's long chain. Every state still sees its
+// frames in order, so the result is the same.
+void Vividtone::runActive(float* frames, std::uint64_t count, Targets targets) {
+    const Settings& s = settings_;
+    struct Frame {
+        float dryLeft, dryRight;
+        float inputPower;
+        std::array<float, 4> doubled;
+        float clipGain; // the shaper's, from the gains before this frame moves them
+        float wetLeft, wetRight;
+        float loudness;
+    };
+    std::array<Frame, kChunk> run;
+
+    // Detector, compressor gain and the way up to twice the rate.
+    for (std::uint64_t j = 0; j < count; ++j) {
+        Frame& f = run[j];
+        const float* frame = frames + 2 * j;
+        delayDry(frame, f.dryLeft, f.dryRight);
+        const float a = inputHighpasses[0].process(frame[0]);
+        const float b = inputHighpasses[1].process(frame[1]);
+        const float power = (a * a + b * b) * 0.5f;
+        inputPower += (power - inputPower) * powerCoefficient;
+        f.inputPower = inputPower;
+
+        const float peak = std::max(std::fabs(a), std::fabs(b));
+        envelope += (peak - envelope) * (envelope < peak ? envelopeAttack : envelopeRelease);
+        const float level = 20 * std::log10(envelope + 1e-9f);
+        const float position = kBins + level;
+        // Compared as floats first, so that an infinite or undefined level still finds a bin.
+        const int bin = position >= kBins - 1 ? kBins - 1 : position > 0 ? static_cast<int>(position) : 0;
+        histogram[bin] += power;
+
+        const float k = fromDb(knee(level - s.threshold, s.ratio) + s.makeupGain);
+        oversamplers[0].up(k * a, f.doubled[0], f.doubled[1]);
+        oversamplers[1].up(k * b, f.doubled[2], f.doubled[3]);
+        f.clipGain = compensationGain * loudnessRatio * s.levelGain / kCeiling;
+        compensationGain += (targets.compensation - compensationGain) * compensationCoefficient;
+        f.wetLeft = compensationGain;
+        f.wetRight = compensationGain;
+        loudnessRatio += (targets.loudness - loudnessRatio) * loudnessCoefficient;
+        f.loudness = loudnessRatio;
+    }
+
+    // Shaping, and back to the base rate.
+    for (std::uint64_t j = 0; j < count; ++j) {
+        Frame& f = run[j];
+        shape(f.doubled, f.clipGain);
+        f.doubled[0] = oversamplers[0].down(f.doubled[0], f.doubled[1]);
+        f.doubled[2] = oversamplers[1].down(f.doubled[2], f.doubled[3]);
+    }
+
+    // Reverb from the mid band, and the wet frame.
+    for (std::uint64_t j = 0; j < count; ++j) {
+        Frame& f = run[j];
+        const float p = f.doubled[0];
+        const float q = f.doubled[2];
+        const float send = sendLowpasses[0].process(sendHighpasses[0].process(p)) +
+                           sendLowpasses[1].process(sendHighpasses[1].process(q));
+        float rl, rr;
+        reverb_.process(send * 0.015f, rl, rr);
+        f.wetLeft *= p + s.reverbMix * rl;
+        f.wetRight *= q + s.reverbMix * rr;
+        outputPower += ((f.wetLeft * f.wetLeft + f.wetRight * f.wetRight) * 0.5f - outputPower) * powerCoefficient;
+    }
+
+    // Space, mix and the limiter.
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const Frame& f = run[j];
+        float sl, sr;
+        widen(f.dryLeft, f.dryRight, f.inputPower, sl, sr);
+        // 0.35481343 is about -9 dB.
+        const float vl = f.dryLeft + s.mix * (f.loudness * s.levelGain * f.wetLeft - f.dryLeft) +
+                         s.mix * 0.35481343f * s.levelGain * sl;
+        const float vr = f.dryRight + s.mix * (f.loudness * s.levelGain * f.wetRight - f.dryRight) +
+                         s.mix * 0.35481343f * s.levelGain * sr;
+        const float loudest = std::max(std::fabs(vl), std::fabs(vr));
+        limit(frames + 2 * j, vl, vr, loudest > kCeiling ? kCeiling / loudest : 1.0f, true, s.mix);
     }
 }
 

@@ -138,9 +138,11 @@ public:
     void resetEffects();
     void updateSettings();
     float compensation();
-    // Shapes the four doubled-rate samples of a frame in place: left, left, right, right.
-    void shape(std::array<float, 4>& samples);
-    void widen(float dryLeft, float dryRight, float& left, float& right);
+    // Shapes the four doubled-rate samples of a frame in place: left, left, right, right. The clip
+    // gain is the product of the gains that follow the shaper, over the ceiling.
+    void shape(std::array<float, 4>& samples, float clipGain);
+    // The space signal from the dry frame, with the input power of the same frame.
+    void widen(float dryLeft, float dryRight, float inputPowerNow, float& left, float& right);
 
     std::uint64_t latency() const { return kDryDelay + lookahead; }
     float targetAmount() const { return target; }
@@ -155,7 +157,40 @@ private:
     static constexpr std::uint64_t kDryDelay = 31;
     static constexpr int kBins = 72;
 
-    void glide();
+    static constexpr std::uint64_t kChunk = 32;
+
+    // Values this small are stored as zero, so long silences leave exact zeros, not denormals.
+    static float flushTiny(float value) { return value < 1e-15f && value > -1e-15f ? 0.0f : value; }
+
+    // The limiter's gain history: the smallest of the last `width` gains, the gains before the
+    // first counting as 1. A queue of the candidates for the minimum keeps each step short.
+    class WindowMinimum {
+    public:
+        explicit WindowMinimum(std::uint64_t width);
+        void clear();
+        void push(float gain);
+        float smallest() const { return gains[head]; }
+
+    private:
+        std::uint64_t width;
+        std::vector<float> gains; // a ring of increasing gains, oldest first
+        std::vector<std::int64_t> indices;
+        std::uint64_t head = 0;
+        std::uint64_t count = 0;
+        std::int64_t pushed = 0;
+    };
+
+    // The compensation and loudness targets, renewed every 32 frames and held for one call.
+    struct Targets {
+        float compensation;
+        float loudness;
+    };
+
+    void processChunk(float* frames, std::uint64_t count, Targets& targets);
+    void passIdle(float* frames, std::uint64_t count);
+    void runActive(float* frames, std::uint64_t count, Targets targets);
+    void delayDry(const float* frame, float& left, float& right);
+    void limit(float* frame, float left, float right, float peakGain, bool active, float mix);
 
     double sampleRate;
     float target = 0;
@@ -198,9 +233,8 @@ private:
     bool idleFlag = true;
     std::uint64_t lookahead;
     std::vector<float> lookaheadDelay;
-    std::vector<float> gainHistory;
-    // The frame counter's places in the gain history and in the lookahead delay.
-    std::uint64_t gainPosition = 0;
+    WindowMinimum gainHistory;
+    // The frame counter's place in the lookahead delay.
     std::uint64_t lookaheadPosition = 0;
     float limiterGain = 1;
     float limiterAttack;
@@ -208,5 +242,43 @@ private:
     std::array<float, 2 * kDryDelay> dryDelay{};
     std::uint64_t dryPosition = 0;
 };
+
+// The per-sample steps of the blocks, here so the stage's loops can inline them.
+
+inline float Vividtone::Biquad::process(float x) {
+    const float y = b0 * x + z1;
+    z1 = flushTiny(b1 * x - a1 * y + z2);
+    z2 = flushTiny(b2 * x - a2 * y);
+    return y;
+}
+
+inline float Vividtone::Diffuser::process(float x) {
+    const float delayed = buffer[position];
+    const float stored = flushTiny(x + 0.6f * delayed);
+    buffer[position] = stored;
+    if (++position == buffer.size()) {
+        position = 0;
+    }
+    return delayed - 0.6f * stored;
+}
+
+inline float Vividtone::Reverb::comb(Comb& c, float x) const {
+    const float y = c.buffer[c.position];
+    c.store = flushTiny(y * (1 - damping) + c.store * damping);
+    c.buffer[c.position] = x + c.store * feedback;
+    if (++c.position == c.buffer.size()) {
+        c.position = 0;
+    }
+    return y;
+}
+
+inline float Vividtone::Reverb::allpass(Allpass& a, float x) const {
+    const float y = a.buffer[a.position];
+    a.buffer[a.position] = flushTiny(x + 0.5f * y);
+    if (++a.position == a.buffer.size()) {
+        a.position = 0;
+    }
+    return y - x;
+}
 
 } // namespace qz

@@ -9,11 +9,6 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = kTwoPi / 2;
 
-// Values this small are stored as zero, so long silences leave exact zeros instead of denormals.
-float flush(float value) {
-    return std::fabs(value) < 1e-15f ? 0.0f : value;
-}
-
 struct Cookbook {
     double cosine;
     double alpha;
@@ -66,21 +61,6 @@ void Vividtone::Biquad::lowpass(double sampleRate, double frequency) {
     b0 = b2 = static_cast<float>(0.5 * (1 - c.cosine) / c.a0);
     b1 = static_cast<float>((1 - c.cosine) / c.a0);
     setFeedback(*this, c);
-}
-
-float Vividtone::Biquad::process(float x) {
-    const float y = b0 * x + z1;
-    z1 = flush(b1 * x - a1 * y + z2);
-    z2 = flush(b2 * x - a2 * y);
-    return y;
-}
-
-float Vividtone::Diffuser::process(float x) {
-    const float delayed = buffer[position];
-    const float stored = flush(x + 0.6f * delayed);
-    buffer[position] = stored;
-    advance(position, buffer.size());
-    return delayed - 0.6f * stored;
 }
 
 void Vividtone::Diffuser::reset() {
@@ -180,21 +160,6 @@ void Vividtone::Reverb::reset() {
 void Vividtone::Reverb::setRoom(float roomSize, float newDamping) {
     damping = newDamping;
     feedback = roomSize * 0.28f + 0.7f;
-}
-
-float Vividtone::Reverb::comb(Comb& c, float x) const {
-    const float y = c.buffer[c.position];
-    c.store = flush(y * (1 - damping) + c.store * damping);
-    c.buffer[c.position] = x + c.store * feedback;
-    advance(c.position, c.buffer.size());
-    return y;
-}
-
-float Vividtone::Reverb::allpass(Allpass& a, float x) const {
-    const float y = a.buffer[a.position];
-    a.buffer[a.position] = flush(x + 0.5f * y);
-    advance(a.position, a.buffer.size());
-    return y - x;
 }
 
 void Vividtone::Reverb::process(float x, float& left, float& right) {
