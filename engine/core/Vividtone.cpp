@@ -101,14 +101,15 @@ void Vividtone::WindowMinimum::clear() {
 void Vividtone::WindowMinimum::push(float gain) {
     const std::int64_t index = pushed++;
     const std::uint64_t ring = gains.size();
-    while (count > 0 && gains[(head + count - 1) % ring] >= gain) {
+    const auto back = [&] { return head + count - 1 < ring ? head + count - 1 : head + count - 1 - ring; };
+    while (count > 0 && gains[back()] >= gain) {
         --count;
     }
-    gains[(head + count) % ring] = gain;
-    indices[(head + count) % ring] = index;
     ++count;
+    gains[back()] = gain;
+    indices[back()] = index;
     while (indices[head] <= index - static_cast<std::int64_t>(width)) {
-        head = (head + 1) % ring;
+        head = head + 1 < ring ? head + 1 : 0;
         --count;
     }
 }
