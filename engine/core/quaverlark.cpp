@@ -1,0 +1,268 @@
+#include "core/quaverlark.h"
+
+#include "core/BuiltinDecoders.h"
+#include "core/DecoderRegistry.h"
+#include "core/Json.h"
+#include "core/Player.h"
+#include "core/SourceFile.h"
+#include "core/TempFolders.h"
+#include "core/TrackList.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The object behind the handle. Members are built in this order and destroyed in reverse, so the
+// player's threads stop before the collector removes the extraction folders.
+struct Engine {
+    explicit Engine(std::int32_t sampleRate) : collector(registry), player(sampleRate) {}
+
+    qz::DecoderRegistry registry;
+    qz::TrackCollector collector;
+    qz::Player player;
+    std::string lastError;
+    std::string backendsText;
+    std::string collectText;
+    std::string trackInfoText;
+    std::string rolandText;
+    std::string soundFontText;
+    std::string currentFileName;
+    std::vector<std::string> currentPackers;
+};
+
+namespace {
+
+constexpr const char* kUnknownFailure = "errore sconosciuto";
+
+void storeError(Engine& engine, const char* message) noexcept {
+    try {
+        engine.lastError = message;
+    } catch (...) {
+        // Out of memory for the message itself: the previous one stays.
+    }
+}
+
+// Runs a call's body; a failure of any kind becomes the last error and false.
+template <typename Body> bool attempt(Engine& engine, Body&& body) noexcept {
+    try {
+        body();
+        return true;
+    } catch (const std::exception& error) {
+        storeError(engine, error.what());
+    } catch (...) {
+        storeError(engine, kUnknownFailure);
+    }
+    return false;
+}
+
+// Global setters have no handle to report through.
+template <typename Body> void attemptGlobal(Body&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quaverlark: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "quaverlark: %s\n", kUnknownFailure);
+    }
+}
+
+std::string requireText(const char* text) {
+    if (text == nullptr) {
+        throw std::logic_error("basic_string: construction from null is not valid");
+    }
+    return text;
+}
+
+std::string optionalText(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+// "[a,b,...]" with each element written by element(item).
+template <typename Items, typename Element> std::string jsonArray(const Items& items, Element&& element) {
+    std::string text = "[";
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += element(item);
+    }
+    text += ']';
+    return text;
+}
+
+std::string jsonText(const std::string& text) {
+    return qz::json::string(text);
+}
+
+} // namespace
+
+extern "C" {
+
+Engine* qz_engine_create(int32_t sampleRate) {
+    try {
+        qz::removeStaleTempFolders();
+        auto engine = std::make_unique<Engine>(sampleRate);
+        qz::registerBuiltinDecoders(engine->registry);
+        return engine.release();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quaverlark: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "quaverlark: %s\n", kUnknownFailure);
+    }
+    return nullptr;
+}
+
+void qz_engine_destroy(Engine* engine) {
+    try {
+        std::unique_ptr<Engine> owned(engine);
+    } catch (...) {
+        // Destruction joins threads and removes folders; nothing of it may reach the caller.
+    }
+}
+
+const char* qz_engine_last_error(Engine* engine) {
+    return engine->lastError.c_str();
+}
+
+int32_t qz_engine_play(Engine* engine, const char* ref) {
+    const bool played = attempt(*engine, [&] {
+        engine->player.stop();
+        const std::filesystem::path path = engine->collector.resolve(requireText(ref));
+        std::string fileName;
+        std::vector<std::string> packers;
+        {
+            const qz::SourceFile source = qz::loadSourceFile(path);
+            auto decoder = engine->registry.open(source, qz::OutputSpec{engine->player.sampleRate()});
+            fileName = source.path.filename().string();
+            packers = source.packers;
+            engine->player.play(std::move(decoder));
+        }
+        engine->currentFileName = std::move(fileName);
+        engine->currentPackers = std::move(packers);
+    });
+    return played ? 0 : -1;
+}
+
+void qz_engine_stop(Engine* engine) {
+    attempt(*engine, [&] { engine->player.stop(); });
+}
+
+void qz_engine_set_paused(Engine* engine, int32_t paused) {
+    attempt(*engine, [&] { engine->player.setPaused(paused != 0); });
+}
+
+void qz_engine_seek(Engine* engine, double seconds) {
+    attempt(*engine, [&] { engine->player.seek(seconds); });
+}
+
+void qz_engine_select_subsong(Engine* engine, int32_t index) {
+    attempt(*engine, [&] { engine->player.selectSubsong(index); });
+}
+
+void qz_engine_set_volume(Engine* engine, float volume) {
+    attempt(*engine, [&] { engine->player.setVolume(volume); });
+}
+
+void qz_engine_set_vividtone(Engine* engine, float amount) {
+    attempt(*engine, [&] { engine->player.setVividtone(amount); });
+}
+
+void qz_engine_set_channel_muted(Engine* engine, int32_t channel, int32_t muted) {
+    attempt(*engine, [&] { engine->player.setChannelMuted(channel, muted != 0); });
+}
+
+void qz_engine_status(Engine* engine, QzStatus* status) {
+    *status = QzStatus{0, 0, 0, 0, 0.0, -1.0};
+    attempt(*engine, [&] {
+        const qz::Player::Status now = engine->player.status();
+        status->state = now.state;
+        status->subsong = now.currentSubsong;
+        status->subsongCount = now.subsongCount;
+        status->position = now.position;
+        status->duration = now.duration.value_or(-1.0);
+    });
+}
+
+int32_t qz_engine_scope(Engine* engine, float* frames, int32_t count) {
+    if (count <= 0) {
+        return 0;
+    }
+    std::uint64_t written = 0;
+    attempt(*engine, [&] { written = engine->player.scope(frames, static_cast<std::uint64_t>(count)); });
+    return static_cast<int32_t>(written);
+}
+
+const char* qz_engine_backends(Engine* engine) {
+    attempt(*engine, [&] {
+        engine->backendsText = jsonArray(engine->registry.factories(), [](const auto& factory) {
+            return "{\"name\":" + jsonText(std::string(factory->name())) +
+                   ",\"description\":" + jsonText(std::string(factory->description())) + "}";
+        });
+    });
+    return engine->backendsText.c_str();
+}
+
+const char* qz_engine_roland_devices(Engine* engine) {
+    attempt(*engine, [&] {
+        engine->rolandText = jsonArray(qz::rolandDevices(), [](const qz::RolandDevice& device) {
+            return "{\"name\":" + jsonText(device.name) + ",\"family\":\"" + (device.la ? "la" : "gs") +
+                   "\",\"available\":" + (device.available ? "true" : "false") + "}";
+        });
+    });
+    return engine->rolandText.c_str();
+}
+
+const char* qz_engine_soundfont(Engine* engine) {
+    attempt(*engine, [&] { engine->soundFontText = qz::soundFont(); });
+    return engine->soundFontText.c_str();
+}
+
+const char* qz_engine_collect(Engine* engine, const char* path) {
+    const bool collected = attempt(*engine, [&] {
+        const std::vector<qz::Track> tracks = engine->collector.collect(requireText(path));
+        engine->collectText = jsonArray(tracks, [](const qz::Track& track) {
+            return "{\"path\":" + jsonText(track.path.string()) + ",\"ref\":" + jsonText(track.ref) +
+                   ",\"name\":" + jsonText(track.name) + ",\"archive\":" + (track.archive ? "true" : "false") + "}";
+        });
+    });
+    return collected ? engine->collectText.c_str() : nullptr;
+}
+
+const char* qz_engine_track_info(Engine* engine) {
+    attempt(*engine, [&] {
+        const qz::TrackInfo info = engine->player.info();
+        const std::vector<std::string> channels = engine->player.channels();
+        engine->trackInfoText =
+            "{\"file\":" + jsonText(engine->currentFileName) +
+            ",\"packers\":" + jsonArray(engine->currentPackers, jsonText) + ",\"backend\":" + jsonText(info.backend) +
+            ",\"format\":" + jsonText(info.format) + ",\"player\":" + jsonText(info.player) +
+            ",\"platform\":" + jsonText(info.platform) + ",\"title\":" + jsonText(info.title) +
+            ",\"author\":" + jsonText(info.author) + ",\"subsongCount\":" + std::to_string(info.subsongCount) +
+            ",\"currentSubsong\":" + std::to_string(info.currentSubsong) +
+            ",\"duration\":" + qz::json::number(info.duration) + ",\"channels\":" + jsonArray(channels, jsonText) + "}";
+    });
+    return engine->trackInfoText.c_str();
+}
+
+void qz_set_uade_data_dir(const char* folder) {
+    attemptGlobal([&] { qz::setUadeDataDirectory(optionalText(folder)); });
+}
+
+void qz_add_roland_rom_dir(const char* folder) {
+    attemptGlobal([&] { qz::addRolandRomDirectory(optionalText(folder)); });
+}
+
+void qz_set_roland_device(const char* name) {
+    attemptGlobal([&] { qz::setRolandDevice(optionalText(name)); });
+}
+
+void qz_set_soundfont(const char* path) {
+    attemptGlobal([&] { qz::setSoundFont(optionalText(path)); });
+}
+
+} // extern "C"

@@ -1,0 +1,379 @@
+// Drives libquaverlark.so the way the application does: loaded with dlopen, every function bound
+// by name, only the C interface used.
+
+#include "core/quaverlark.h"
+
+#include "support/PrivateTmp.h"
+#include "support/Zip.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace qz {
+namespace {
+
+using nlohmann::json;
+using test::fixture;
+
+// The backends registered so far, in their fixed order; each new backend adds its line here.
+const std::pair<const char*, const char*> kBackends[] = {
+    {"miniaudio", "libsndfile: file audio (MP3, FLAC, WAV, Ogg Vorbis)"},
+    {"xa", "XA ADPCM: l'audio in streaming dei CD della PlayStation"},
+    {"gme", "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)"},
+    {"sid", "libsidplayfp: Commodore 64 (PSID, RSID) con reSIDfp"},
+    {"openmpt", "libopenmpt: moduli tracker (MOD, XM, S3M, IT, MED, OKT, ...)"},
+};
+
+const std::string kFlac = "whipper/usr/lib/python3/dist-packages/whipper/test/track.flac";
+const std::string kMp3 = "basic256/usr/share/doc/basic256/examples/sound/bounce.mp3";
+const std::string kOgg = "sound-theme-freedesktop/usr/share/sounds/freedesktop/stereo/alarm-clock-elapsed.oga";
+const std::string kWav = "gemdropx/usr/share/games/gemdropx/sounds/begin.wav"; // mono, 8 kHz
+
+struct Api {
+#define QZ_API(name) decltype(&::name) name = bind<decltype(&::name)>(#name);
+    void* library = dlopen(QZ_BIN_DIR "/libquaverlark.so", RTLD_NOW | RTLD_LOCAL);
+    template <typename Function> Function bind(const char* name) {
+        if (library == nullptr) {
+            throw std::runtime_error(std::string("dlopen: ") + dlerror());
+        }
+        void* symbol = dlsym(library, name);
+        if (symbol == nullptr) {
+            throw std::runtime_error(std::string("missing export ") + name);
+        }
+        return reinterpret_cast<Function>(symbol);
+    }
+    QZ_API(qz_engine_create)
+    QZ_API(qz_engine_destroy)
+    QZ_API(qz_engine_last_error)
+    QZ_API(qz_engine_play)
+    QZ_API(qz_engine_stop)
+    QZ_API(qz_engine_set_paused)
+    QZ_API(qz_engine_seek)
+    QZ_API(qz_engine_select_subsong)
+    QZ_API(qz_engine_set_volume)
+    QZ_API(qz_engine_set_vividtone)
+    QZ_API(qz_engine_set_channel_muted)
+    QZ_API(qz_engine_status)
+    QZ_API(qz_engine_scope)
+    QZ_API(qz_engine_backends)
+    QZ_API(qz_engine_roland_devices)
+    QZ_API(qz_engine_soundfont)
+    QZ_API(qz_engine_collect)
+    QZ_API(qz_engine_track_info)
+    QZ_API(qz_set_uade_data_dir)
+    QZ_API(qz_add_roland_rom_dir)
+    QZ_API(qz_set_roland_device)
+    QZ_API(qz_set_soundfont)
+#undef QZ_API
+};
+
+// Loaded once and never unloaded, as the application keeps it.
+Api& api() {
+    static Api loaded;
+    return loaded;
+}
+
+class InterfaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("QUAVERLARK_AUDIO", "null", 1);
+        engine = api().qz_engine_create(48000);
+        ASSERT_NE(engine, nullptr);
+    }
+    void TearDown() override { api().qz_engine_destroy(engine); }
+
+    std::filesystem::path copy(const std::string& fixturePath, const std::string& relative) {
+        const std::filesystem::path target = work.path() / relative;
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(fixture(fixturePath), target);
+        return target;
+    }
+    std::filesystem::path write(const std::string& relative, const std::string& bytes) {
+        const std::filesystem::path target = work.path() / relative;
+        std::filesystem::create_directories(target.parent_path());
+        test::writeBytes(target, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return target;
+    }
+    std::string member(const std::string& fixturePath) {
+        const auto bytes = test::readBytes(fixture(fixturePath));
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    QzStatus status() {
+        QzStatus s{-9, -9, -9, -9, -9.0, -9.0};
+        api().qz_engine_status(engine, &s);
+        return s;
+    }
+
+    // Polls until the condition holds; the limit only keeps a broken engine from hanging the run.
+    bool eventually(const std::function<bool()>& condition) {
+        for (int i = 0; i < 2000; ++i) {
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    json trackInfo() { return json::parse(api().qz_engine_track_info(engine)); }
+
+    test::PrivateTmp tmp;
+    test::TempDir work;
+    Engine* engine = nullptr;
+};
+
+TEST_F(InterfaceTest, FreshHandleAnswersItsListsAndAnEmptyTrack) {
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "");
+    std::string expected = "[";
+    for (const auto& [name, description] : kBackends) {
+        expected += std::string(expected.size() > 1 ? "," : "") + "{\"name\":\"" + name + "\",\"description\":\"" +
+                    description + "\"}";
+    }
+    expected += "]";
+    EXPECT_EQ(api().qz_engine_backends(engine), expected);
+
+    const QzStatus s = status();
+    EXPECT_EQ(std::vector<int>({s.state, s.subsong, s.subsongCount, s.reserved}), std::vector<int>({0, 0, 0, 0}));
+    EXPECT_EQ(s.position, 0.0);
+    EXPECT_EQ(s.duration, -1.0);
+    EXPECT_STREQ(api().qz_engine_track_info(engine),
+                 "{\"file\":\"\",\"packers\":[],\"backend\":\"\",\"format\":\"\",\"player\":\"\",\"platform\":\"\","
+                 "\"title\":\"\",\"author\":\"\",\"subsongCount\":1,\"currentSubsong\":0,\"duration\":null,"
+                 "\"channels\":[]}");
+    std::vector<float> scope(64, 7.0f);
+    EXPECT_EQ(api().qz_engine_scope(engine, scope.data(), 0), 0);
+    EXPECT_EQ(api().qz_engine_scope(engine, scope.data(), -5), 0);
+    EXPECT_EQ(scope[0], 7.0f);
+
+    const json devices = json::parse(api().qz_engine_roland_devices(engine));
+    ASSERT_TRUE(devices.is_array());
+    for (const json& device : devices) {
+        EXPECT_TRUE(device["family"] == "la" || device["family"] == "gs");
+    }
+    api().qz_set_soundfont("/some/bank.sf2");
+    EXPECT_STREQ(api().qz_engine_soundfont(engine), "/some/bank.sf2");
+    api().qz_set_soundfont(nullptr);
+    EXPECT_STREQ(api().qz_engine_soundfont(engine), "");
+    api().qz_set_uade_data_dir(nullptr);
+    api().qz_add_roland_rom_dir(nullptr);
+    api().qz_set_roland_device(nullptr);
+}
+
+TEST_F(InterfaceTest, CollectsATreeInOrderWithDisplayNames) {
+    const auto root = work.path() / "music";
+    copy(kWav, "music/01-tone.wav");
+    write("music/02-notes.txt", "not music at all\n");
+    copy(kFlac, "music/B.flac");
+    copy(kMp3, "music/a/song.mp3");
+    copy(kWav, "music/.hidden/x.wav");
+    copy(kWav, "music/.y.wav");
+    const auto box = test::writeZip(root / "box.zip", {
+                                                          {"music/", "", test::ZipMember::Kind::Folder},
+                                                          {"music/deep/tone.wav", member(kWav)},
+                                                          {"music/readme.txt", "words"},
+                                                          {"z.oga", member(kOgg)},
+                                                      });
+    auto broken = box;
+    broken[test::localHeaderOffset(broken, 2)] = 'X';
+    test::writeBytes(root / "broken.zip", broken);
+
+    const char* text = api().qz_engine_collect(engine, root.c_str());
+    ASSERT_NE(text, nullptr) << api().qz_engine_last_error(engine);
+    const json tracks = json::parse(text);
+    const std::string r = root.string();
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {r + "/01-tone.wav", false},    {r + "/B.flac", false},
+        {r + "/a/song.mp3", false},     {r + "/box.zip > music/deep/tone.wav", true},
+        {r + "/box.zip > z.oga", true},
+    };
+    ASSERT_EQ(tracks.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const json& track = tracks[i];
+        EXPECT_EQ(track["name"], expected[i].first);
+        EXPECT_EQ(track["archive"], expected[i].second);
+        const std::string path = track["path"];
+        if (expected[i].second) {
+            std::string ref = expected[i].first;
+            ref.replace(ref.find(" > "), 3, "/");
+            EXPECT_EQ(track["ref"], ref);
+            EXPECT_TRUE(path.starts_with((tmp.path() / "quaverlark-").string())) << path;
+        } else {
+            EXPECT_EQ(track["ref"], expected[i].first);
+            EXPECT_EQ(path, expected[i].first);
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    }
+
+    const char* part = api().qz_engine_collect(engine, (r + "/box.zip/music").c_str());
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(json::parse(part).size(), 1u);
+    EXPECT_EQ(api().qz_engine_collect(engine, (r + "/broken.zip").c_str()), nullptr);
+    EXPECT_TRUE(std::string(api().qz_engine_last_error(engine)).starts_with("archivio danneggiato: "));
+    EXPECT_STREQ(api().qz_engine_collect(engine, (r + "/.hidden").c_str()),
+                 ("[{\"path\":\"" + r + "/.hidden/x.wav\",\"ref\":\"" + r + "/.hidden/x.wav\",\"name\":\"" + r +
+                  "/.hidden/x.wav\",\"archive\":false}]")
+                     .c_str());
+    EXPECT_EQ(api().qz_engine_collect(engine, nullptr), nullptr);
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "basic_string: construction from null is not valid");
+
+    api().qz_engine_destroy(engine);
+    engine = api().qz_engine_create(48000);
+    EXPECT_TRUE(tmp.extractionFolders().empty()) << "destroying the handle removed every extraction";
+}
+
+struct PlayCase {
+    std::string fixture;
+    std::string format;
+    std::string title;
+    std::string author;
+};
+
+TEST_F(InterfaceTest, PlaysOrdinaryAudioFiles) {
+    const PlayCase cases[] = {
+        {kFlac, "FLAC", "", ""},
+        {kMp3, "MP3", "Things and Stuff 19 Jun 2010", "Patrick Perdue"},
+        {kOgg, "Ogg Vorbis", "", ""},
+        {kWav, "WAV", "", ""},
+    };
+    for (const PlayCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = fixture(c.fixture).string();
+        ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
+        EXPECT_EQ(status().state, 1);
+        const double start = status().position;
+        EXPECT_TRUE(eventually([&] { return status().position > start; })) << "the position grows";
+
+        const json info = trackInfo();
+        EXPECT_EQ(info["file"], std::filesystem::path(path).filename().string());
+        EXPECT_EQ(info["packers"], json::array());
+        EXPECT_EQ(info["backend"], "miniaudio");
+        EXPECT_EQ(info["format"], c.format);
+        EXPECT_EQ(info["platform"], "audio");
+        EXPECT_EQ(info["title"], c.title);
+        EXPECT_EQ(info["author"], c.author);
+        EXPECT_EQ(info["subsongCount"], 1);
+        EXPECT_TRUE(info["duration"].is_number());
+        EXPECT_EQ(info["channels"], json::array());
+        EXPECT_NEAR(status().duration, info["duration"].get<double>(), 0.0005) << "the text has three decimals";
+    }
+}
+
+TEST_F(InterfaceTest, PausesSeeksStopsAndShowsTheScope) {
+    const std::string path = fixture(kMp3).string();
+    ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0);
+    ASSERT_TRUE(eventually([&] { return status().position > 0.05; }));
+
+    std::vector<float> scope(2 * 4096);
+    const int frames = api().qz_engine_scope(engine, scope.data(), 4096);
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(frames, 4096);
+
+    api().qz_engine_set_paused(engine, 1);
+    EXPECT_EQ(status().state, 2);
+    api().qz_engine_set_paused(engine, 0);
+    EXPECT_EQ(status().state, 1);
+
+    api().qz_engine_seek(engine, 3.0);
+    EXPECT_NEAR(status().position, 3.0, 0.05);
+    EXPECT_TRUE(eventually([&] { return status().position > 3.0; }));
+    api().qz_engine_select_subsong(engine, 1); // only one subsong: nothing happens
+    EXPECT_GT(status().position, 3.0);
+    api().qz_engine_set_channel_muted(engine, 0, 1); // no voices: nothing happens
+    api().qz_engine_set_volume(engine, 0.5f);
+    api().qz_engine_set_vividtone(engine, 1.0f);
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "");
+
+    api().qz_engine_stop(engine);
+    const QzStatus s = status();
+    EXPECT_EQ(s.state, 0);
+    EXPECT_EQ(s.duration, -1.0);
+    EXPECT_EQ(trackInfo()["file"], "bounce.mp3") << "the last played file is still named";
+    EXPECT_EQ(trackInfo()["backend"], "");
+}
+
+TEST_F(InterfaceTest, PlaysArchiveMembersAndReportsFailures) {
+    const auto box = work.path() / "box.zip";
+    test::writeZip(box, {{"sub/tone.wav", member(kWav)}});
+    const auto notes = write("notes.txt", "not music at all\n");
+
+    ASSERT_EQ(api().qz_engine_play(engine, (box.string() + "/sub/tone.wav").c_str()), 0)
+        << api().qz_engine_last_error(engine);
+    EXPECT_EQ(trackInfo()["file"], "tone.wav");
+    EXPECT_EQ(tmp.extractionFolders().size(), 1u);
+
+    struct Case {
+        std::string ref;
+        std::string message;
+    };
+    const Case cases[] = {
+        {notes.string(), "formato non riconosciuto"},
+        {notes.string() + "/song.wav", notes.string() + " non è un archivio"},
+        {box.string() + "/sub/missing.wav", "nessun file sub/missing.wav nell'archivio"},
+        {(work.path() / "missing.wav").string(), "impossibile aprire " + (work.path() / "missing.wav").string()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(api().qz_engine_play(engine, c.ref.c_str()), -1) << c.ref;
+        EXPECT_EQ(api().qz_engine_last_error(engine), c.message);
+        EXPECT_EQ(status().state, 0) << "a failed play leaves no track";
+    }
+    EXPECT_EQ(api().qz_engine_play(engine, nullptr), -1);
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "basic_string: construction from null is not valid");
+    EXPECT_EQ(trackInfo()["file"], "tone.wav") << "failed plays keep the last file";
+
+    ASSERT_EQ(api().qz_engine_play(engine, fixture(kWav).c_str()), 0);
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "basic_string: construction from null is not valid")
+        << "a success clears nothing";
+    api().qz_engine_destroy(engine);
+    engine = nullptr;
+    EXPECT_TRUE(tmp.extractionFolders().empty());
+}
+
+// The application never destroys its engine: a process that ends normally while a track plays
+// must still take its extraction folders with it.
+TEST_F(InterfaceTest, ANormalExitRemovesTheFoldersOfAnEngineNeverDestroyed) {
+    const auto box = work.path() / "box.zip";
+    test::writeZip(box, {{"tone.wav", member(kWav)}});
+    const pid_t child = fork();
+    if (child == 0) {
+        Engine* kept = api().qz_engine_create(48000);
+        const bool playing = kept != nullptr && api().qz_engine_collect(kept, box.c_str()) != nullptr &&
+                             api().qz_engine_play(kept, (box.string() + "/tone.wav").c_str()) == 0;
+        std::exit(playing ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(tmp.extractionFolders().empty());
+}
+
+TEST_F(InterfaceTest, CreationRemovesStaleFoldersAndRefusesAnImpossibleRate) {
+    const auto stale = tmp.path() / "quaverlark-42";
+    std::filesystem::create_directory(stale);
+    const std::string mark = "a-boot-long-gone 1 1\n";
+    test::writeBytes(stale / "quaverlark:owner", std::vector<std::uint8_t>(mark.begin(), mark.end()));
+    Engine* second = api().qz_engine_create(44100);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    api().qz_engine_destroy(second);
+    api().qz_engine_destroy(nullptr);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(api().qz_engine_create(0), nullptr);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(errors.starts_with("quaverlark: ")) << errors;
+    EXPECT_GT(errors.size(), std::string("quaverlark: \n").size());
+    EXPECT_EQ(errors.back(), '\n');
+}
+
+} // namespace
+} // namespace qz
