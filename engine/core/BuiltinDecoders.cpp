@@ -9,6 +9,7 @@
 #include "decoders/midi/Emu88Decoder.h"
 #include "decoders/midi/FluidSynthDecoder.h"
 #include "decoders/midi/UadeDecoder.h"
+#include "decoders/rip/FfmpegDecoder.h"
 
 namespace qz {
 
@@ -20,6 +21,7 @@ void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<XaDecoderFactory>());
     registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<SidDecoderFactory>());
+    registry.add(std::make_unique<FfmpegDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());
 }
 

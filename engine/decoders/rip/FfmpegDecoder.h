@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/Decoder.h"
+
+struct AVCodecContext;
+
+namespace qz {
+
+// Ordinary compressed audio through FFmpeg, read from memory, for the containers FFmpeg names on a
+// fixed list (never WAV or MP3: the first backend plays those). The constructor silences FFmpeg's
+// log for the whole process; probe, open and the decoders keep no shared state beyond that.
+class FfmpegDecoderFactory : public DecoderFactory {
+public:
+    FfmpegDecoderFactory();
+    std::string_view name() const override;
+    std::string_view description() const override;
+    std::int32_t probe(const SourceFile& source) override;
+    std::unique_ptr<Decoder> open(const SourceFile& source, const OutputSpec& spec) override;
+};
+
+namespace ffmpeg {
+
+// The short display name of a stream: the codec and, where it helps, the container ("AAC (M4A)",
+// "WMA Lossless", "AIFF-C"). Pure: reads the demuxer's name, the codec id and the path's extension.
+std::string formatName(std::string_view demuxer, const AVCodecContext& codec, const SourceFile& source);
+
+} // namespace ffmpeg
+} // namespace qz
