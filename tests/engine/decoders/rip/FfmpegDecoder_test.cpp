@@ -369,7 +369,7 @@ TEST(FfmpegDecoder, FfmpegLogIsSilenced) {
     EXPECT_TRUE(test::readBytes(captured).empty());
 }
 
-TEST(FfmpegDecoder, RegisteredAfterTheConsoleBackendsAndBeforeTheTrackers) {
+TEST(FfmpegDecoder, RegisteredInItsPlaceAndLeavingWavAndMp3ToTheFirstBackend) {
     DecoderRegistry registry;
     registerBuiltinDecoders(registry);
     std::vector<std::string_view> names;
@@ -380,6 +380,17 @@ TEST(FfmpegDecoder, RegisteredAfterTheConsoleBackendsAndBeforeTheTrackers) {
     ASSERT_LT(at("ffmpeg"), static_cast<std::ptrdiff_t>(names.size()));
     EXPECT_LT(at("sid"), at("ffmpeg"));
     EXPECT_LT(at("ffmpeg"), at("openmpt"));
+
+    FfmpegFiles& files = FfmpegFiles::instance();
+    const std::pair<std::filesystem::path, const char*> routes[] = {
+        {made("aac.m4a"), "ffmpeg"},
+        {made("wavpack.wv"), "ffmpeg"},
+        {files.second("pcm.wav", {"-c:a", "pcm_s16le"}), "miniaudio"},
+        {files.second("lame.mp3", {"-c:a", "libmp3lame"}), "miniaudio"},
+    };
+    for (const auto& [path, backend] : routes) {
+        EXPECT_EQ(registry.open(sourceOf(path), OutputSpec{})->info().backend, backend) << path;
+    }
 }
 
 struct NameCase {
