@@ -29,6 +29,7 @@ const std::pair<const char*, const char*> kBackends[] = {
     {"xa", "XA ADPCM: l'audio in streaming dei CD della PlayStation"},
     {"gme", "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)"},
     {"sid", "libsidplayfp: Commodore 64 (PSID, RSID) con reSIDfp"},
+    {"ffmpeg", "FFmpeg: file audio (M4A, ALAC, Opus, AIFF, WMA, Monkey's Audio, WavPack, Musepack, ...)"},
     {"openmpt", "libopenmpt: moduli tracker (MOD, XM, S3M, IT, MED, OKT, ...)"},
 };
 
