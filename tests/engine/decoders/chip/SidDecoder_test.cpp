@@ -1,6 +1,6 @@
 #include "decoders/chip/SidDecoder.h"
 
-#include "ChipTestSupport.h"
+#include "ChipFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -17,78 +17,11 @@ using test::sourceOf;
 
 using test::Bytes;
 using test::describe;
-using test::putBe16;
+using test::makePsid;
+using test::Psid;
+using test::sidFrequency;
 
 constexpr std::int32_t kRate = 48000;
-
-// One steady tone: the SID register offset of the voice (0, 7 or 14 on the chip at base) and its
-// frequency register.
-struct Tone {
-    std::uint16_t base;
-    std::uint8_t voice;
-    std::uint16_t frequency;
-};
-
-// 6502 code at $1000: init sets every tone up, play (called each frame) writes their control
-// registers again, as a player does at every note.
-Bytes makeCode(const std::vector<Tone>& tones, std::uint16_t& playAddress) {
-    Bytes code;
-    const auto store = [&](std::uint8_t value, std::uint16_t address) {
-        code.insert(code.end(),
-                    {0xA9, value, 0x8D, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(address >> 8)});
-    };
-    for (const Tone& tone : tones) {
-        const std::uint16_t voice = tone.base + tone.voice;
-        store(0x0F, tone.base + 0x18); // volume 15, no filter
-        store(0x00, voice + 5);        // attack 0, decay 0
-        store(0xF0, voice + 6);        // sustain 15
-        store(static_cast<std::uint8_t>(tone.frequency), voice);
-        store(static_cast<std::uint8_t>(tone.frequency >> 8), voice + 1);
-        store(0x21, voice + 4); // sawtooth, gate on
-    }
-    code.push_back(0x60);
-    playAddress = static_cast<std::uint16_t>(0x1000 + code.size());
-    for (const Tone& tone : tones) {
-        store(0x21, tone.base + tone.voice + 4);
-    }
-    code.push_back(0x60);
-    return code;
-}
-
-struct Psid {
-    std::vector<Tone> tones;
-    std::uint16_t songs = 1;
-    std::uint16_t startSong = 1;
-    std::uint8_t secondChip = 0; // middle bytes of its address: 0x42 is $D420
-    std::string title = "Two Tones";
-    std::string author = "Quaverlark";
-    std::uint16_t flags = 0x0024; // PAL, 8580
-};
-
-Bytes makePsid(const Psid& p) {
-    Bytes psid(0x7C, 0);
-    std::memcpy(psid.data(), "PSID", 4);
-    putBe16(psid, 0x04, p.secondChip != 0 ? 3 : 2);
-    putBe16(psid, 0x06, 0x7C);
-    putBe16(psid, 0x08, 0x1000);
-    putBe16(psid, 0x0A, 0x1000);
-    std::uint16_t play = 0;
-    const Bytes code = makeCode(p.tones, play);
-    putBe16(psid, 0x0C, play);
-    putBe16(psid, 0x0E, p.songs);
-    putBe16(psid, 0x10, p.startSong);
-    std::memcpy(psid.data() + 0x16, p.title.data(), p.title.size());
-    std::memcpy(psid.data() + 0x36, p.author.data(), p.author.size());
-    putBe16(psid, 0x76, p.flags | (p.secondChip != 0 ? 0x80 : 0));
-    psid[0x7A] = p.secondChip;
-    psid.insert(psid.end(), code.begin(), code.end());
-    return psid;
-}
-
-// Frequency register of a pitch on a PAL machine.
-std::uint16_t sidFrequency(double hz) {
-    return static_cast<std::uint16_t>(std::lround(hz * 16777216.0 / 985248.0));
-}
 
 // Strength of one pitch in both channels together (Goertzel), relative to full scale. With two chips
 // each has a side of its own.

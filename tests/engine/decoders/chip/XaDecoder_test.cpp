@@ -1,6 +1,6 @@
 #include "decoders/chip/XaDecoder.h"
 
-#include "ChipTestSupport.h"
+#include "ChipFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,99 +11,19 @@
 namespace qz {
 namespace {
 
+using test::bare;
 using test::Bytes;
+using test::concat;
 using test::describe;
-using test::putLe32;
+using test::kXaEightBit;
+using test::kXaHalfRate;
+using test::kXaStereo;
+using test::makeSector;
 using test::renderFrames;
+using test::riffCdxa;
+using test::SectorSpec;
 using test::sourceOf;
-
-constexpr std::uint8_t kAudio = 0x64; // real-time, form 2, audio
-constexpr std::uint8_t kStereo = 0x01;
-constexpr std::uint8_t kHalfRate = 0x04;
-constexpr std::uint8_t kEightBit = 0x10;
-
-struct SectorSpec {
-    std::uint8_t file = 1;
-    std::uint8_t channel = 0;
-    std::uint8_t submode = kAudio;
-    std::uint8_t coding = 0;
-    std::uint32_t seed = 1;
-    int maxShift = 15;
-    bool brokenCopy = false; // the subheader copy differs
-};
-
-// One 2352-byte mode 2 sector with pseudo-random sound groups whose parameters walk through every
-// filter and every shift up to maxShift.
-Bytes makeSector(const SectorSpec& spec) {
-    Bytes sector(2352, 0);
-    sector[0] = 0x00;
-    std::fill(sector.begin() + 1, sector.begin() + 11, 0xFF);
-    sector[15] = 2;
-    const std::array<std::uint8_t, 4> subheader = {spec.file, spec.channel, spec.submode, spec.coding};
-    std::copy(subheader.begin(), subheader.end(), sector.begin() + 16);
-    std::copy(subheader.begin(), subheader.end(), sector.begin() + 20);
-    if (spec.brokenCopy) {
-        sector[21] ^= 1;
-    }
-    std::uint32_t state = spec.seed * 2654435761u + 12345;
-    const auto random = [&] {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::uint8_t>(state >> 24);
-    };
-    for (int g = 0; g < 18; ++g) {
-        std::uint8_t* group = sector.data() + 24 + g * 128;
-        for (int u = 0; u < 8; ++u) {
-            const int shift = (g * 8 + u + static_cast<int>(spec.seed)) % (spec.maxShift + 1);
-            const int filter = (g + u) % 4;
-            group[4 + u] = static_cast<std::uint8_t>(filter << 4 | shift);
-        }
-        std::copy(group + 4, group + 8, group);
-        std::copy(group + 8, group + 12, group + 12);
-        for (int i = 16; i < 128; ++i) {
-            group[i] = random();
-        }
-    }
-    return sector;
-}
-
-Bytes concat(const std::vector<Bytes>& sectors) {
-    Bytes all;
-    for (const Bytes& sector : sectors) {
-        all.insert(all.end(), sector.begin(), sector.end());
-    }
-    return all;
-}
-
-// The same sectors without sync and header: the 2336-byte form.
-Bytes bare(const std::vector<Bytes>& sectors) {
-    Bytes all;
-    for (const Bytes& sector : sectors) {
-        all.insert(all.end(), sector.begin() + 16, sector.end());
-    }
-    return all;
-}
-
-Bytes riff(const Bytes& data) {
-    Bytes file(44, 0);
-    std::memcpy(file.data(), "RIFF", 4);
-    std::memcpy(file.data() + 8, "CDXA", 4);
-    std::memcpy(file.data() + 12, "fmt ", 4);
-    putLe32(file, 16, 16);
-    std::memcpy(file.data() + 36, "data", 4);
-    putLe32(file, 40, static_cast<std::uint32_t>(data.size()));
-    file.insert(file.end(), data.begin(), data.end());
-    putLe32(file, 4, static_cast<std::uint32_t>(file.size() - 8));
-    return file;
-}
-
-std::vector<Bytes> sectors(int count, SectorSpec spec) {
-    std::vector<Bytes> result;
-    for (int i = 0; i < count; ++i) {
-        result.push_back(makeSector(spec));
-        ++spec.seed;
-    }
-    return result;
-}
+using test::xaSectors;
 
 // What the ffmpeg command's XA decoder makes of audio stream `stream` of bare 2352-byte sectors.
 std::vector<std::int16_t> ffmpegDecode(const Bytes& rawSectors, int stream) {
@@ -142,17 +62,17 @@ struct Coding {
     std::int32_t rate;
 };
 
-const Coding kCodings[] = {{0, 37800}, {kStereo, 37800}, {kHalfRate, 18900}, {kStereo | kHalfRate, 18900}};
+const Coding kCodings[] = {{0, 37800}, {kXaStereo, 37800}, {kXaHalfRate, 18900}, {kXaStereo | kXaHalfRate, 18900}};
 
 // Shifts 0 to 12; ffmpeg reads the three above as 0, where the chip reads them as 9 (next test).
 TEST(XaDecoder, DecodesLikeFfmpegInEveryWrapping) {
     for (const Coding& coding : kCodings) {
         SCOPED_TRACE(static_cast<int>(coding.bits));
-        const auto stream = sectors(3, {.coding = coding.bits, .maxShift = 12});
+        const auto stream = xaSectors(3, {.coding = coding.bits, .maxShift = 12});
         const auto expected = ffmpegDecode(concat(stream), 0);
         ASSERT_EQ(expected.size(), 3u * 4032);
-        const bool stereo = (coding.bits & kStereo) != 0;
-        EXPECT_EQ(ourDecode(riff(concat(stream)), "a.bin", 0, coding.rate, stereo), expected);
+        const bool stereo = (coding.bits & kXaStereo) != 0;
+        EXPECT_EQ(ourDecode(riffCdxa(concat(stream)), "a.bin", 0, coding.rate, stereo), expected);
         EXPECT_EQ(ourDecode(concat(stream), "a.xa", 0, coding.rate, stereo), expected);
         EXPECT_EQ(ourDecode(bare(stream), "a.xa", 0, coding.rate, stereo), expected);
     }
@@ -177,7 +97,7 @@ TEST(XaDecoder, ShiftsAbove12DecodeAs9) {
 
 TEST(XaDecoder, EightBitSamplesFollowTheFilters) {
     // Every 8-bit sample 0x40 with shift 4: a raw step of 0x4000 >> 4 = 1024 each time.
-    Bytes sector = makeSector({.coding = kEightBit});
+    Bytes sector = makeSector({.coding = kXaEightBit});
     for (int g = 0; g < 18; ++g) {
         std::uint8_t* group = sector.data() + 24 + g * 128;
         for (int u = 0; u < 4; ++u) {
@@ -198,7 +118,7 @@ TEST(XaDecoder, EightBitSamplesFollowTheFilters) {
 }
 
 TEST(XaDecoder, ProbeWeighsWrappingAndName) {
-    const auto stream = sectors(2, {});
+    const auto stream = xaSectors(2, {});
     const Bytes raw = concat(stream);
     Bytes notAudio = raw;
     notAudio[18] = notAudio[22] = 0x08;
@@ -212,9 +132,16 @@ TEST(XaDecoder, ProbeWeighsWrappingAndName) {
         Bytes data;
         std::int32_t score;
     } cases[] = {
-        {"a.bin", riff(raw), 80},   {"a.xa", raw, 60},      {"b.XA", bare(stream), 60}, {"a.bin", raw, 0},
-        {"a.xa", cut, 0},           {"a.xa", notAudio, 0},  {"a.xa", unsynced, 0},      {"a.xa", Bytes(100, 0), 0},
-        {"a.bin", Bytes(20, 0), 0}, {"a.xa", riff({}), 80},
+        {"a.bin", riffCdxa(raw), 80},
+        {"a.xa", raw, 60},
+        {"b.XA", bare(stream), 60},
+        {"a.bin", raw, 0},
+        {"a.xa", cut, 0},
+        {"a.xa", notAudio, 0},
+        {"a.xa", unsynced, 0},
+        {"a.xa", Bytes(100, 0), 0},
+        {"a.bin", Bytes(20, 0), 0},
+        {"a.xa", riffCdxa({}), 80},
     };
     XaDecoderFactory factory;
     for (const auto& c : cases) {
@@ -231,13 +158,13 @@ TEST(XaDecoder, RefusalsNameTheReason) {
         }
         return "<opened>";
     };
-    Bytes cut = concat(sectors(2, {}));
+    Bytes cut = concat(xaSectors(2, {}));
     cut.pop_back();
     EXPECT_EQ(refusal("a.xa", cut), "non è un flusso XA");
     EXPECT_EQ(refusal("a.xa", Bytes(5, 0)), "non è un flusso XA");
-    EXPECT_EQ(refusal("a.xa", riff(concat(sectors(2, {.submode = 0x08})))), "nessun settore audio XA");
-    EXPECT_EQ(refusal("a.xa", riff(concat(sectors(2, {.brokenCopy = true})))), "nessun settore audio XA");
-    EXPECT_EQ(refusal("a.xa", riff({})), "nessun settore audio XA");
+    EXPECT_EQ(refusal("a.xa", riffCdxa(concat(xaSectors(2, {.submode = 0x08})))), "nessun settore audio XA");
+    EXPECT_EQ(refusal("a.xa", riffCdxa(concat(xaSectors(2, {.brokenCopy = true})))), "nessun settore audio XA");
+    EXPECT_EQ(refusal("a.xa", riffCdxa({})), "nessun settore audio XA");
 }
 
 TEST(XaDecoder, DescribesEachStream) {
@@ -247,13 +174,13 @@ TEST(XaDecoder, DescribesEachStream) {
         double duration;
     } cases[] = {
         {0, "37,8 kHz mono", 3 * 4032 / 37800.0},
-        {kStereo, "37,8 kHz stereo", 3 * 2016 / 37800.0},
-        {kHalfRate | kEightBit, "18,9 kHz mono, 8 bit", 3 * 2016 / 18900.0},
-        {kStereo | kEightBit, "37,8 kHz stereo, 8 bit", 3 * 1008 / 37800.0},
+        {kXaStereo, "37,8 kHz stereo", 3 * 2016 / 37800.0},
+        {kXaHalfRate | kXaEightBit, "18,9 kHz mono, 8 bit", 3 * 2016 / 18900.0},
+        {kXaStereo | kXaEightBit, "37,8 kHz stereo, 8 bit", 3 * 1008 / 37800.0},
     };
     for (const auto& c : cases) {
-        auto decoder = XaDecoderFactory().open(sourceOf("dir/Movie.Intro.xa", concat(sectors(3, {.coding = c.coding}))),
-                                               OutputSpec{});
+        auto decoder = XaDecoderFactory().open(
+            sourceOf("dir/Movie.Intro.xa", concat(xaSectors(3, {.coding = c.coding}))), OutputSpec{});
         EXPECT_EQ(describe(decoder->info()), describe({.backend = "xa",
                                                        .format = "XA ADPCM",
                                                        .player = c.player,
@@ -267,11 +194,11 @@ TEST(XaDecoder, DescribesEachStream) {
 
 TEST(XaDecoder, InterleavedChannelsAreSubsongsInOrderOfAppearance) {
     // Channel 3 comes first, then channel 1, with filler sectors between them.
-    const auto third = sectors(3, {.channel = 3, .seed = 10, .maxShift = 12});
-    const auto first = sectors(3, {.channel = 1, .coding = kStereo, .seed = 20, .maxShift = 12});
+    const auto third = xaSectors(3, {.channel = 3, .seed = 10, .maxShift = 12});
+    const auto first = xaSectors(3, {.channel = 1, .coding = kXaStereo, .seed = 20, .maxShift = 12});
     const Bytes filler = makeSector({.submode = 0x00});
     const std::vector<Bytes> mixed = {third[0], first[0], filler, third[1], filler, first[1], third[2], first[2]};
-    const Bytes file = riff(concat(mixed));
+    const Bytes file = riffCdxa(concat(mixed));
     auto decoder = XaDecoderFactory().open(sourceOf("a.xa", file), OutputSpec{37800});
     ASSERT_EQ(decoder->info().subsongCount, 2);
     EXPECT_EQ(ourDecode(file, "a.xa", 0, 37800, false), ffmpegDecode(concat(mixed), 0));
@@ -279,8 +206,9 @@ TEST(XaDecoder, InterleavedChannelsAreSubsongsInOrderOfAppearance) {
     EXPECT_EQ(ourDecode(file, "a.xa", 0, 37800, false), ourDecode(concat(third), "b.xa", 0, 37800, false));
 
     // The same channel under two file numbers is two streams as well.
-    const auto other = sectors(2, {.file = 2, .channel = 3});
-    auto files = XaDecoderFactory().open(sourceOf("a.xa", riff(concat({third[0], other[0], other[1]}))), OutputSpec{});
+    const auto other = xaSectors(2, {.file = 2, .channel = 3});
+    auto files =
+        XaDecoderFactory().open(sourceOf("a.xa", riffCdxa(concat({third[0], other[0], other[1]}))), OutputSpec{});
     EXPECT_EQ(files->info().subsongCount, 2);
     files->selectSubsong(1);
     EXPECT_EQ(files->info().currentSubsong, 1);
@@ -290,7 +218,7 @@ TEST(XaDecoder, InterleavedChannelsAreSubsongsInOrderOfAppearance) {
 }
 
 TEST(XaDecoder, SeekLandsOnTheRightSector) {
-    const auto stream = sectors(4, {.maxShift = 12});
+    const auto stream = xaSectors(4, {.maxShift = 12});
     auto decoder = XaDecoderFactory().open(sourceOf("a.xa", concat(stream)), OutputSpec{37800});
 
     // The start of the third sector: what follows is those sectors decoded from a fresh history.
@@ -317,7 +245,7 @@ TEST(XaDecoder, SeekLandsOnTheRightSector) {
 }
 
 TEST(XaDecoder, ResamplesToTheOutputRate) {
-    const auto stream = sectors(10, {.coding = kHalfRate});
+    const auto stream = xaSectors(10, {.coding = kXaHalfRate});
     auto decoder = XaDecoderFactory().open(sourceOf("a.xa", concat(stream)), OutputSpec{48000});
     const double duration = *decoder->info().duration;
     const auto frames = renderFrames(*decoder, 1u << 22).size() / 2;
