@@ -1,0 +1,93 @@
+#include "EngineApi.h"
+
+#include "engine/decoders/chip/ChipFiles.h"
+
+#include <cmath>
+
+namespace qz {
+namespace {
+
+using test::api;
+using test::fixture;
+using test::InterfaceTest;
+
+struct ChipCase {
+    const char* backend;
+    std::string file;
+    std::vector<std::string> channels;
+};
+
+class ChipBackends : public InterfaceTest {
+protected:
+    // The file of a case, copied from the fixtures or made by the test.
+    std::filesystem::path place(const std::string& backend) {
+        if (backend == "openmpt") {
+            return copy("tecnoballz-data/usr/share/games/tecnoballz/musics/high-score.mod", "high-score.mod");
+        }
+        if (backend == "gme") {
+            return copy("gbsplay/usr/share/doc/gbsplay/examples/nightmode.gbs", "nightmode.gbs");
+        }
+        const std::filesystem::path path = work.path() / (backend == "sid" ? "tone.sid" : "voice.xa");
+        if (backend == "sid") {
+            test::writeBytes(path, test::makePsid({{{0xD400, 0, test::sidFrequency(440)},
+                                                    {0xD400, 7, test::sidFrequency(660)},
+                                                    {0xD400, 14, test::sidFrequency(880)}}}));
+        } else {
+            test::writeBytes(path, test::concat(test::xaSectors(60, {.maxShift = 8})));
+        }
+        return path;
+    }
+
+    // Loudest sample of the last tenth of a second heard.
+    double recentPeak() {
+        std::vector<float> frames(4800 * 2);
+        const std::int32_t got = api().qz_engine_scope(engine, frames.data(), 4800);
+        frames.resize(static_cast<std::size_t>(std::max(got, 0)) * 2);
+        return test::peak(frames);
+    }
+
+    // Waits until another stretch of sound has gone through the output, ring included.
+    bool heardMore(double seconds) {
+        const double from = status().position;
+        return eventually([&] { return status().position > from + seconds; });
+    }
+};
+
+TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
+    const ChipCase cases[] = {
+        {"openmpt", "high-score.mod", {"", "", "", ""}},
+        {"gme", "nightmode.gbs", {"Square 1", "Square 2", "Wave", "Noise"}},
+        {"sid", "tone.sid", {"Voce 1", "Voce 2", "Voce 3"}},
+        {"xa", "voice.xa", {}},
+    };
+    for (const ChipCase& c : cases) {
+        SCOPED_TRACE(c.backend);
+        const std::filesystem::path path = place(c.backend);
+        ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
+        const nlohmann::json info = trackInfo();
+        EXPECT_EQ(info["file"], c.file);
+        EXPECT_EQ(info["backend"], c.backend);
+        EXPECT_EQ(info["channels"].get<std::vector<std::string>>(), c.channels);
+        EXPECT_EQ(status().state, 1);
+
+        ASSERT_TRUE(heardMore(0.4));
+        EXPECT_GT(recentPeak(), 0.01);
+
+        // Every channel muted; an index past the list (the only one a file without channels gets)
+        // is ignored.
+        for (std::size_t i = 0; i <= c.channels.size(); ++i) {
+            api().qz_engine_set_channel_muted(engine, static_cast<std::int32_t>(i), 1);
+        }
+        // The SID's output filter takes most of a second to settle after its voices stop.
+        ASSERT_TRUE(heardMore(1.2));
+        if (c.channels.empty()) {
+            EXPECT_GT(recentPeak(), 0.01);
+        } else {
+            EXPECT_LT(recentPeak(), 0.005);
+        }
+        api().qz_engine_stop(engine);
+    }
+}
+
+} // namespace
+} // namespace qz
