@@ -1,0 +1,367 @@
+#include "decoders/midi/QzMidiSequencer.h"
+
+#include "engine/decoders/midi/MidiFixtures.h"
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace qz {
+namespace {
+
+using test::Bytes;
+using test::hex;
+using test::smf;
+
+constexpr double kGranule = 1.0 / 48000;
+
+// Writes every callback as a line of text, with the time at which it came.
+class Recorder {
+public:
+    Recorder() {
+        rt_.rtUserData = this;
+        rt_.rt_noteOn = [](void* self, std::uint8_t c, std::uint8_t n, std::uint8_t v) { log(self, "on", c, n, v); };
+        rt_.rt_noteOff = [](void* self, std::uint8_t c, std::uint8_t n) { log(self, "off", c, n); };
+        rt_.rt_noteOffVel = [](void* self, std::uint8_t c, std::uint8_t n, std::uint8_t v) {
+            log(self, "offv", c, n, v);
+        };
+        rt_.rt_noteAfterTouch = [](void* self, std::uint8_t c, std::uint8_t n, std::uint8_t v) {
+            log(self, "key", c, n, v);
+        };
+        rt_.rt_channelAfterTouch = [](void* self, std::uint8_t c, std::uint8_t v) { log(self, "pressure", c, v); };
+        rt_.rt_controllerChange = [](void* self, std::uint8_t c, std::uint8_t n, std::uint8_t v) {
+            log(self, "cc", c, n, v);
+        };
+        rt_.rt_patchChange = [](void* self, std::uint8_t c, std::uint8_t p) { log(self, "program", c, p); };
+        rt_.rt_pitchBend = [](void* self, std::uint8_t c, std::uint8_t msb, std::uint8_t lsb) {
+            log(self, "bend", c, msb, lsb);
+        };
+        rt_.rt_systemExclusive = [](void* self, const std::uint8_t* bytes, std::size_t length) {
+            std::string text = "sysex";
+            for (std::size_t i = 0; i < length; ++i) {
+                char byte[4];
+                std::snprintf(byte, sizeof byte, " %02X", bytes[i]);
+                text += byte;
+            }
+            static_cast<Recorder*>(self)->add(text);
+        };
+        rt_.rt_deviceSwitch = [](void* self, std::size_t track, const char* name, std::size_t length) {
+            auto& recorder = *static_cast<Recorder*>(self);
+            const std::string device(name, length);
+            recorder.devices_.try_emplace(device, recorder.devices_.size());
+            recorder.trackDevices_[track] = recorder.devices_[device];
+            recorder.add("device " + std::to_string(track) + " " + device);
+        };
+        rt_.rt_currentDevice = [](void* self, std::size_t track) -> std::size_t {
+            const auto& map = static_cast<Recorder*>(self)->trackDevices_;
+            const auto found = map.find(track);
+            return found == map.end() ? 0 : found->second * 16;
+        };
+    }
+
+    const BW_MidiRtInterface* table() const { return &rt_; }
+
+    // Plays from where the sequencer stands to its end, starting at the given time.
+    void play(QzMidiSequencer& sequencer, double from = 0, double wait = 0) {
+        now_ = from;
+        for (int guard = 0; !sequencer.positionAtEnd(); ++guard) {
+            ASSERT_LT(guard, 10'000'000);
+            now_ += wait;
+            wait = sequencer.Tick(wait, kGranule);
+            ASSERT_GE(wait, 0.0);
+        }
+    }
+
+    std::vector<std::string> lines(bool withTimes = true) const {
+        std::vector<std::string> out;
+        for (const auto& [time, text] : log_) {
+            char stamp[32];
+            std::snprintf(stamp, sizeof stamp, "%.9f ", time);
+            out.push_back(withTimes ? stamp + text : text);
+        }
+        return out;
+    }
+    const std::vector<std::pair<double, std::string>>& entries() const { return log_; }
+    void clear() { log_.clear(); }
+    void setNow(double now) { now_ = now; }
+
+private:
+    template <typename... Values> static void log(void* self, const char* what, Values... values) {
+        std::string text = what;
+        ((text += " " + std::to_string(static_cast<int>(values))), ...);
+        static_cast<Recorder*>(self)->add(text);
+    }
+    void add(std::string text) { log_.emplace_back(now_, std::move(text)); }
+
+    BW_MidiRtInterface rt_;
+    double now_ = 0;
+    std::vector<std::pair<double, std::string>> log_;
+    std::map<std::string, std::size_t> devices_;
+    std::map<std::size_t, std::size_t> trackDevices_;
+};
+
+struct Played {
+    std::vector<std::string> lines;
+    double length = 0;
+    std::string title;
+};
+
+Played playAll(const Bytes& file, int song = 0) {
+    QzMidiSequencer sequencer;
+    Recorder recorder;
+    sequencer.setInterface(recorder.table());
+    sequencer.setSongNum(song);
+    EXPECT_TRUE(sequencer.loadMIDI(file.data(), file.size())) << sequencer.getErrorString();
+    recorder.play(sequencer);
+    return {recorder.lines(), sequencer.timeLength(), sequencer.getMusicTitle()};
+}
+
+TEST(QzMidiSequencer, EachFormatPlaysLikeItsStandardTwin) {
+    struct Case {
+        const char* format;
+        Bytes file;
+        Bytes twin;
+    };
+    const Case cases[] = {
+        {"XMI", test::xmiFile(), test::xmiTwin()},    {"MUS", test::musFile(), test::musTwin()},
+        {"HMI", test::hmiFile(), test::hmiTwin()},    {"HMP", test::hmpFile(), test::hmpTwin()},
+        {"GMF", test::gmfFile(), test::gmfTwin()},    {"RMI", test::rmiFile(), test::rmiTwin()},
+        {"SMF2", test::smf2File(), test::smf2Twin()},
+    };
+    for (const Case& c : cases) {
+        const Played file = playAll(c.file);
+        const Played twin = playAll(c.twin);
+        EXPECT_GE(file.lines.size(), 3u) << c.format;
+        EXPECT_EQ(file.lines, twin.lines) << c.format;
+        EXPECT_DOUBLE_EQ(file.length, twin.length) << c.format;
+        EXPECT_EQ(file.title, twin.title) << c.format;
+    }
+}
+
+TEST(QzMidiSequencer, TwinsHoldTheExpectedEvents) {
+    // The twins themselves, read as standard MIDI files, at their own tempos.
+    EXPECT_EQ(playAll(test::xmiTwin()).lines,
+              (std::vector<std::string>{"0.000000000 program 0 5", "0.000000000 on 0 60 100", "0.250000000 cc 0 7 100",
+                                        "0.500000000 on 0 64 80", "0.500000000 off 0 64", "0.750000000 bend 0 80 0",
+                                        "0.750000000 sysex F0 41 10 42 12 40 00 7F 00 41 F7", "1.666666667 off 0 60"}));
+    const Played mus = playAll(test::musTwin());
+    EXPECT_EQ(mus.lines[3], "0.500000000 bend 0 96 0");
+    EXPECT_EQ(mus.lines[4], "0.500000000 on 9 36 127");
+    EXPECT_EQ(mus.lines.back(), "1.928571429 on 10 50 80");
+    EXPECT_NEAR(mus.length, 2.0, 1e-12);
+    const Played smf2 = playAll(test::smf2Twin());
+    EXPECT_EQ(smf2.lines, (std::vector<std::string>{"0.000000000 on 0 60 100", "0.250000000 offv 0 60 0",
+                                                    "0.250000000 on 0 64 100", "0.750000000 offv 0 64 0"}));
+    const Played hmp = playAll(test::hmpTwin());
+    EXPECT_NEAR(hmp.length, 30.0 / 240 + 200.0 / 120, 1e-12);
+    EXPECT_EQ(playAll(test::rmiTwin()).title, "Tune");
+}
+
+TEST(QzMidiSequencer, XmiSongsAreSeparate) {
+    const Bytes file = test::xmiThreeSongs();
+    QzMidiSequencer sequencer;
+    ASSERT_TRUE(sequencer.loadMIDI(file.data(), file.size()));
+    EXPECT_EQ(sequencer.getSongsCount(), 3);
+    EXPECT_EQ(playAll(file, 1).lines,
+              (std::vector<std::string>{"0.000000000 program 0 1", "0.000000000 on 0 62 100", "0.500000000 off 0 62"}));
+    EXPECT_EQ(playAll(file, 2).lines.front(), "0.000000000 program 0 2");
+
+    sequencer.setSongNum(3);
+    EXPECT_FALSE(sequencer.loadMIDI(file.data(), file.size()));
+    EXPECT_EQ(sequencer.getErrorString(), "brano 3 inesistente");
+    const Bytes single = test::smf(0, 96, {"00 FF 2F 00"});
+    sequencer.setSongNum(0);
+    ASSERT_TRUE(sequencer.loadMIDI(single.data(), single.size()));
+    EXPECT_EQ(sequencer.getSongsCount(), 1);
+}
+
+TEST(QzMidiSequencer, TempoMapAndSmpteTiming) {
+    struct Case {
+        const char* label;
+        Bytes file;
+        double length;
+    };
+    const Case cases[] = {
+        {"tempo change in another track",
+         smf(1, 96, {"60 FF 51 03 0F 42 40 00 FF 2F 00", "00 90 3C 64 81 40 80 3C 00 00 FF 2F 00"}), 1.5},
+        {"25 fps, 40 ticks a frame", smf(0, 0xE728, {"00 FF 51 03 0F 42 40 87 68 FF 2F 00"}), 1.0},
+        {"29.97 fps", smf(0, 0xE301, {"00 90 3C 64 1D FF 2F 00"}), 29 / 29.97},
+        {"end marker later than the last note", smf(0, 96, {"00 90 3C 64 60 80 3C 00 83 00 FF 2F 00"}), 2.5},
+        {"nothing but an end", smf(0, 96, {"00 FF 2F 00"}), 0.0},
+    };
+    for (const Case& c : cases) {
+        QzMidiSequencer sequencer;
+        ASSERT_TRUE(sequencer.loadMIDI(c.file.data(), c.file.size())) << c.label;
+        EXPECT_NEAR(sequencer.timeLength(), c.length, 1e-9) << c.label;
+    }
+    const Played changed = playAll(cases[0].file);
+    EXPECT_EQ(changed.lines.back(), "1.500000000 offv 0 60 0");
+}
+
+TEST(QzMidiSequencer, DeviceNamesMoveTracksToPorts) {
+    const Bytes file =
+        smf(1, 96,
+            {"00 FF 09 05 'PortA' 00 90 3C 64 00 FF 2F 00", "00 FF 09 05 'PortB' 00 91 3E 64 00 FF 2F 00",
+             "00 92 40 64 00 FF 2F 00", "00 FF 09 05 'PortB' 00 93 41 64 00 FF 2F 00"});
+    EXPECT_EQ(playAll(file).lines, (std::vector<std::string>{"0.000000000 device 0 PortA", "0.000000000 on 0 60 100",
+                                                             "0.000000000 device 1 PortB", "0.000000000 on 17 62 100",
+                                                             "0.000000000 on 2 64 100", "0.000000000 device 3 PortB",
+                                                             "0.000000000 on 19 65 100"}));
+}
+
+TEST(QzMidiSequencer, TitleIsTheFirstTracksName) {
+    struct Case {
+        Bytes file;
+        std::string title;
+    };
+    const Case cases[] = {
+        {smf(1, 96, {"00 FF 03 05 'Intro' 00 FF 03 03 'Two' 00 FF 2F 00", "00 FF 03 04 'Bass' 00 FF 2F 00"}), "Intro"},
+        {smf(1, 96, {"00 FF 2F 00", "00 FF 03 04 'Bass' 00 FF 2F 00"}), ""},
+        {smf(0, 96, {"00 FF 01 04 'Text' 00 FF 2F 00"}), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(playAll(c.file).title, c.title);
+    }
+}
+
+TEST(QzMidiSequencer, SeekReplaysAllButNotes) {
+    const Bytes file = smf(0, 60,
+                           {"00 C0 05 00 B0 07 64 00 90 3C 64 00 A0 3C 10 00 F0 03 7E 7F F7 00 E0 00 50 00 D0 22 "
+                            "3C 80 3C 00 00 B0 0A 14 1E 90 40 64 1E FF 2F 00"});
+    QzMidiSequencer sequencer;
+    Recorder recorder;
+    sequencer.setInterface(recorder.table());
+    ASSERT_TRUE(sequencer.loadMIDI(file.data(), file.size()));
+    EXPECT_EQ(sequencer.seek(0.5, kGranule), 0.0);
+    EXPECT_EQ(recorder.lines(false), (std::vector<std::string>{"program 0 5", "cc 0 7 100", "sysex F0 7E 7F F7",
+                                                               "bend 0 80 0", "pressure 0 34"}));
+    recorder.clear();
+    recorder.play(sequencer, 0.5);
+    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{"0.500000000 offv 0 60 0", "0.500000000 cc 0 10 20",
+                                                          "0.750000000 on 0 64 100"}));
+
+    recorder.clear();
+    EXPECT_NEAR(sequencer.seek(0.6, kGranule), 0.15, 1e-12);
+    EXPECT_FALSE(sequencer.positionAtEnd());
+    EXPECT_EQ(recorder.lines(false).back(), "cc 0 10 20");
+
+    EXPECT_EQ(sequencer.seek(5.0, kGranule), 0.0);
+    EXPECT_TRUE(sequencer.positionAtEnd());
+
+    recorder.clear();
+    sequencer.seek(-1.0, kGranule);
+    recorder.play(sequencer);
+    EXPECT_EQ(recorder.lines().front(), "0.000000000 program 0 5");
+    EXPECT_EQ(recorder.lines().size(), 10u);
+}
+
+TEST(QzMidiSequencer, ToleratesCommonDamage) {
+    struct Case {
+        const char* label;
+        Bytes file;
+        std::vector<std::string> lines;
+    };
+    const Bytes cut = smf(0, 96, {"00 90 3C 64 60 80 3C 00 00 FF 2F 00"});
+    const Case cases[] = {
+        {"track length past the end of the file", Bytes(cut.begin(), cut.end() - 5), {"0.000000000 on 0 60 100"}},
+        {"running status across a meta event",
+         smf(0, 96, {"00 90 3C 64 00 FF 01 01 'x' 60 3C 00 00 FF 2F 00"}),
+         {"0.000000000 on 0 60 100", "0.500000000 off 0 60"}},
+        {"no end marker",
+         smf(0, 96, {"00 90 3C 64 60 80 3C 00"}),
+         {"0.000000000 on 0 60 100", "0.500000000 offv 0 60 0"}},
+        {"unknown chunk between tracks",
+         test::cat(
+             {smf(0, 96, {"00 90 3C 64 00 FF 2F 00"}), hex("'XTRA' 00 00 00 02 01 02 'MTrk' 00 00 00 04 00 91 3C 64")}),
+         {"0.000000000 on 0 60 100", "0.000000000 on 1 60 100"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(playAll(c.file).lines, c.lines) << c.label;
+    }
+}
+
+TEST(QzMidiSequencer, RefusesWhatItCannotRead) {
+    struct Case {
+        const char* label;
+        Bytes file;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"empty", {}, "formato MIDI sconosciuto"},
+        {"not MIDI", hex("'RIFF' 00 00 00 00 'WAVE'"), "formato MIDI sconosciuto"},
+        {"header cut short", hex("'MThd' 00 00 00 06 00 01"), "file MIDI troncato"},
+        {"short header length", hex("'MThd' 00 00 00 04 00 00 00 01 00 60"), "intestazione MIDI non valida"},
+        {"type 3", smf(3, 96, {"00 FF 2F 00"}), "formato MIDI 3 non gestito"},
+        {"division 0", smf(0, 0, {"00 FF 2F 00"}), "intestazione MIDI non valida"},
+        {"no tracks", smf(0, 96, {}), "nessuna traccia MIDI"},
+        {"data byte without status", smf(0, 96, {"00 3C 64 00 FF 2F 00"}), "evento MIDI non valido"},
+        {"system common in a track", smf(0, 96, {"00 F2 00 00 00 FF 2F 00"}), "evento MIDI non valido"},
+        {"five-byte delta", smf(0, 96, {"81 81 81 81 01 90 3C 64"}), "numero MIDI non valido"},
+        {"RMI without data", hex("'RIFF' 0C 00 00 00 'RMID' 'LIST' 00 00 00 00"), "file RMI senza dati MIDI"},
+        {"XMI without songs", test::xmi({}), "file XMI senza brani"},
+        {"XMI song without events",
+         test::xmi({test::chunk(test::Chunk::Iff, "FORM", hex("'XMID' 'TIMB' 00 00 00 00"))}),
+         "brano XMI senza eventi"},
+        {"HMI without header", hex("'HMI-MIDISONG061595' 00 00"), "file MIDI troncato"},
+        {"HMP chunk shorter than its header",
+         test::cat({hex("'HMIMIDIP'"), Bytes(40, 0), test::le32(1), test::le32(0), test::le32(120), Bytes(716, 0),
+                    test::le32(0), test::le32(4), test::le32(0)}),
+         "blocco HMP non valido"},
+        {"HMP rate 0",
+         test::cat({hex("'HMIMIDIP'"), Bytes(40, 0), test::le32(1), test::le32(0), test::le32(0), Bytes(712, 0)}),
+         "velocità non valida"},
+    };
+    for (const Case& c : cases) {
+        QzMidiSequencer sequencer;
+        EXPECT_FALSE(sequencer.loadMIDI(c.file.data(), c.file.size())) << c.label;
+        EXPECT_EQ(sequencer.getErrorString(), c.error) << c.label;
+        EXPECT_EQ(sequencer.getSongsCount(), 0) << c.label;
+    }
+}
+
+// Every real file plays to its end, and a seek into its middle goes on exactly as playing through.
+TEST(QzMidiSequencer, RealFilesPlayAndSeekConsistently) {
+    const auto folder =
+        test::fixture("openttd-openmsx/usr/share/games/openttd/baseset/openmsx/tttheme2.mid").parent_path();
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".mid") {
+            continue;
+        }
+        ++files;
+        const Bytes bytes = test::readBytes(entry.path());
+        QzMidiSequencer sequencer;
+        Recorder recorder;
+        sequencer.setInterface(recorder.table());
+        ASSERT_TRUE(sequencer.loadMIDI(bytes.data(), bytes.size())) << entry.path();
+        const double length = sequencer.timeLength();
+        EXPECT_GT(length, 10.0) << entry.path();
+        recorder.play(sequencer);
+        const auto full = recorder.entries();
+        EXPECT_GT(full.size(), 100u) << entry.path();
+        EXPECT_LE(full.back().first, length + 1e-9) << entry.path();
+
+        const double middle = length / 2;
+        recorder.clear();
+        const double wait = sequencer.seek(middle, kGranule);
+        for (const auto& [time, text] : recorder.entries()) {
+            EXPECT_TRUE(text.rfind("on ", 0) != 0 && text.rfind("off", 0) != 0) << text;
+        }
+        recorder.clear();
+        recorder.play(sequencer, middle, wait);
+        std::vector<std::string> expected;
+        for (const auto& [time, text] : full) {
+            if (time >= middle - kGranule / 2) {
+                expected.push_back(text);
+            }
+        }
+        std::vector<std::string> after = recorder.lines(false);
+        EXPECT_EQ(after, expected) << entry.path();
+    }
+    EXPECT_GE(files, 20);
+}
+
+} // namespace
+} // namespace qz
