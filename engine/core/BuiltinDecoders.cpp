@@ -22,6 +22,7 @@ void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<SidDecoderFactory>());
     registry.add(std::make_unique<FfmpegDecoderFactory>());
+    registry.add(std::make_unique<Emu88DecoderFactory>());
     registry.add(std::make_unique<FluidSynthDecoderFactory>());
     registry.add(std::make_unique<OpenMptDecoderFactory>());
 }

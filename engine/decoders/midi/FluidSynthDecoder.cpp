@@ -136,8 +136,8 @@ private:
     // FluidSynth takes the body without F0 and F7; an empty message says nothing.
     void systemExclusive(std::uint32_t /*port*/, const std::uint8_t* data, std::uint64_t length) override {
         if (length > 2) {
-            fluid_synth_sysex(synth->synth.get(), reinterpret_cast<const char*>(data) + 1,
-                              static_cast<int>(length - 2), nullptr, nullptr, nullptr, 0);
+            fluid_synth_sysex(synth->synth.get(), reinterpret_cast<const char*>(data) + 1, static_cast<int>(length - 2),
+                              nullptr, nullptr, nullptr, 0);
         }
     }
     void synthesize(float* out, std::uint64_t frames) override {

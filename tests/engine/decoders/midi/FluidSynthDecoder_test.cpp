@@ -6,28 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 namespace qz {
 namespace {
 
 using test::Bytes;
+using test::errorOf;
+using test::sourceOf;
 
 const std::filesystem::path kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 const std::string kMidiFolder = "openttd-openmsx/usr/share/games/openttd/baseset/openmsx/";
-
-SourceFile sourceOf(const Bytes& bytes) {
-    return {"song", bytes, {}};
-}
-
-std::string errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DecoderError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // Root mean square of what the decoder gives in the next seconds (all of it when the song is shorter).
 double loudness(Decoder& decoder, double seconds, std::int32_t rate) {

@@ -3,8 +3,11 @@
 // Small hand-made files of every MIDI-family format, each with a standard MIDI file that holds the
 // same events at the same times (its twin).
 
+#include "core/Decoder.h"
+
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +15,20 @@
 namespace qz::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+inline SourceFile sourceOf(const Bytes& bytes) {
+    return {"song.mid", bytes, {}};
+}
+
+// The message of the DecoderError the call throws; empty when it throws none.
+inline std::string errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const DecoderError& error) {
+        return error.what();
+    }
+    return "";
+}
 
 // Bytes written as hexadecimal pairs; a quoted run is taken as text: hex("FF 03 04 'Song'").
 inline Bytes hex(const std::string& text) {

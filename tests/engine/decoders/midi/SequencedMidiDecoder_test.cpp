@@ -13,12 +13,9 @@ namespace {
 using test::Bytes;
 using test::hex;
 using test::smf;
+using test::sourceOf;
 
 constexpr std::int32_t kRate = 48000;
-
-SourceFile sourceOf(const Bytes& bytes) {
-    return {"song.mid", bytes, {}};
-}
 
 TrackInfo details() {
     TrackInfo info;
