@@ -1,0 +1,89 @@
+#include "EngineApi.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz {
+namespace {
+
+using nlohmann::json;
+using test::api;
+using test::InterfaceTest;
+
+const std::string kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+const std::string kMidi = "openttd-openmsx/usr/share/games/openttd/baseset/openmsx/tttheme2.mid";
+
+class MidiBackends : public InterfaceTest {
+protected:
+    void TearDown() override {
+        api().qz_set_soundfont(nullptr);
+        InterfaceTest::TearDown();
+    }
+};
+
+TEST_F(MidiBackends, RealFilePlaysOnTheDefaultSoundFont) {
+    api().qz_set_soundfont(kDefaultSoundFont.c_str());
+    EXPECT_EQ(api().qz_engine_soundfont(engine), kDefaultSoundFont);
+    const auto path = copy(kMidi, "tttheme2.mid");
+    ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
+    const json info = trackInfo();
+    EXPECT_EQ(info["backend"], "fluidsynth");
+    EXPECT_EQ(info["format"], "MIDI");
+    EXPECT_EQ(info["player"], "SoundFont default-GM");
+    EXPECT_EQ(info["platform"], "pc");
+    EXPECT_EQ(info["channels"].size(), 16u);
+    EXPECT_EQ(info["channels"][9], "Canale 10 · batteria");
+
+    // Into the song, past its quiet opening.
+    api().qz_engine_seek(engine, 30.0);
+    ASSERT_TRUE(eventually([&] { return status().position > 30.5; }));
+    std::vector<float> frames(2 * 4800);
+    const std::int32_t got = api().qz_engine_scope(engine, frames.data(), 4800);
+    ASSERT_GT(got, 0);
+    float peak = 0;
+    for (std::int32_t i = 0; i < 2 * got; ++i) {
+        peak = std::max(peak, std::abs(frames[static_cast<std::size_t>(i)]));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
+
+// The SoundFont is not looked at before the track starts: the file opens, and its first render
+// fails with the backend's message and ends the track.
+TEST_F(MidiBackends, MissingSoundFontFailsTheTrackItself) {
+    const std::string missing = (work.path() / "gone.sf2").string();
+    api().qz_set_soundfont(missing.c_str());
+    const auto path = copy(kMidi, "tttheme2.mid");
+    testing::internal::CaptureStderr();
+    const int played = api().qz_engine_play(engine, path.c_str());
+    const bool ended = eventually([&] { return status().state == 3; });
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(played, 0) << api().qz_engine_last_error(engine);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(trackInfo()["backend"], "fluidsynth");
+    EXPECT_EQ(errors, "quaverlark: fluidsynth: SoundFont illeggibile: " + missing + "\n");
+}
+
+// Without an emulation of the modules, every module of the kit is listed and none is available,
+// whatever folders and preferences the application passes.
+TEST_F(MidiBackends, RolandModulesAreListedUnavailable) {
+    api().qz_add_roland_rom_dir(work.path().c_str());
+    api().qz_set_roland_device("SC-88Pro");
+    const std::vector<std::string> gs = {"SC-55mkII", "SC-88Pro",       "SC-88VL",      "SC-88",
+                                         "SC-8850",   "SC-55",          "SC-55st",      "SC-155mkII",
+                                         "SC-155",    "CM-300 / SCC-1", "SCC-1A",       "SCB-55",
+                                         "RLP-3237",  "VE-GS Pro",      "XPGS / G-800", "SC-8820 (experimental)"};
+    const std::vector<std::string> la = {"MT-32 1.x (experimental)", "CM-32L (experimental)",
+                                         "MT-32 2.x (experimental)", "CM-64 (experimental)", "CM-32LN (experimental)"};
+    std::string expected;
+    for (const auto& [names, family] : {std::pair{&gs, "gs"}, std::pair{&la, "la"}}) {
+        for (const std::string& name : *names) {
+            expected += std::string(expected.empty() ? "[" : ",") + "{\"name\":\"" + name + "\",\"family\":\"" +
+                        family + "\",\"available\":false}";
+        }
+    }
+    EXPECT_EQ(api().qz_engine_roland_devices(engine), expected + "]");
+    api().qz_set_roland_device(nullptr);
+}
+
+} // namespace
+} // namespace qz
