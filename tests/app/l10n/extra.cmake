@@ -12,3 +12,4 @@ add_custom_command(
     VERBATIM)
 target_sources(${QZ_TEST_TARGET} PRIVATE "${qz_fixed_texts}")
 target_include_directories(${QZ_TEST_TARGET} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/${QZ_TEST_TARGET}_generated")
+target_compile_definitions(${QZ_TEST_TARGET} PRIVATE QZ_PYTHON="${Python3_EXECUTABLE}")
