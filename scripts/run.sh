@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and starts the player.
+# Sets everything up, builds, and starts the player. Arguments go to the player (files to add).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-echo "built the engine library and its tests in build/; the player program is not part of this build yet"
+exec "${QZ_BUILD_DIR:-$root/build}/bin/quaverlark" "$@"

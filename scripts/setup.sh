@@ -14,7 +14,7 @@ packages=(
     qt6-base-dev libgl-dev nlohmann-json3-dev libicu-dev libsodium-dev
     fonts-jetbrains-mono fonts-noto-cjk
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth ffmpeg zip unzip bzip2 locales
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libx11-dev ffmpeg zip unzip bzip2 locales
 )
 
 missing=()
