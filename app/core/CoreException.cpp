@@ -1,0 +1,3 @@
+#include "CoreException.h"
+
+CoreException::CoreException(const QString& message) : std::runtime_error(message.toStdString()) {}
