@@ -16,8 +16,6 @@ namespace {
 
 class MethodChannelTest : public ::testing::Test {
 protected:
-    void SetUp() override { qz::test::qtApp(); }
-
     // Invokes and waits for the response.
     MethodResponse call(MethodChannel& channel, const std::string& method, const ChannelValue& arguments = {}) {
         std::optional<MethodResponse> response;
@@ -148,7 +146,6 @@ TEST_F(MethodChannelTest, ChannelsWithTheSameNameAtOneEndShareTheHandlerUntilIts
 }
 
 TEST(MessageBus, DropsWhatIsStillQueuedWhenItGoes) {
-    qz::test::qtApp();
     bool answered = false;
     bool handled = false;
     {

@@ -9,7 +9,6 @@
 namespace {
 
 TEST(WidgetViewHost, RootViewFillsTheHostAndReplacesTheEarlierOne) {
-    qz::test::qtApp();
     embed::WidgetViewHost host;
     host.resize(640, 480);
     host.show();

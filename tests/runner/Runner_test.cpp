@@ -1,6 +1,6 @@
 #include "support/Fixtures.h"
+#include "support/QtApp.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -18,14 +18,6 @@
 namespace {
 
 const std::filesystem::path binDir = QZ_BIN_DIR;
-
-QCoreApplication& coreApp() {
-    static int argc = 1;
-    static char name[] = "qztest";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -95,13 +87,13 @@ void askToClose(Display* display, Window window) {
 }
 
 TEST(Runner, ShowsTheApplicationsRootViewAndEndsWithZeroWhenTheWindowCloses) {
-    coreApp();
     DisplayPtr display(XOpenDisplay(nullptr));
     ASSERT_NE(display, nullptr) << "no X display: run under xvfb-run";
 
     QProcess runner;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("LSAN_OPTIONS", "suppressions=" QZ_SOURCE_DIR "/tests/runner/lsan.supp");
     runner.setProcessEnvironment(environment);
     runner.setProcessChannelMode(QProcess::ForwardedChannels);
     runner.start(QString::fromStdString((binDir / "quaverlark").string()), {"/music/a.mod"});
@@ -119,7 +111,6 @@ TEST(Runner, ShowsTheApplicationsRootViewAndEndsWithZeroWhenTheWindowCloses) {
 }
 
 TEST(Runner, EndsWithOneWhenTheApplicationIsNotBesideIt) {
-    coreApp();
     qz::test::TempDir folder;
     const std::filesystem::path copy = folder.path() / "quaverlark";
     std::filesystem::copy_file(binDir / "quaverlark", copy);
