@@ -1,6 +1,7 @@
 #include "decoders/midi/AdplugDecoder.h"
 
 #include "core/Text.h"
+#include "decoders/midi/MidiFamily.h"
 #include "decoders/midi/RoutedOpl.h"
 
 #include <adplug/adplug.h>
@@ -30,42 +31,10 @@ std::string utf8(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
-bool startsWith(const Bytes& data, std::size_t at, std::string_view text) {
-    return data.size() >= at + text.size() &&
-           std::equal(text.begin(), text.end(), data.begin() + at,
-                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-bool isMidiFamily(const Bytes& data) {
-    struct Signature {
-        std::string_view start;
-        std::string_view atEight;
-        std::size_t least;
-    };
-    static constexpr Signature kSignatures[] = {
-        {"MThd", "", 6},      {"RIFF", "RMID", 12},       {"GMF\x01", "", 6},  {"MUS\x1A", "", 6},
-        {"FORM", "XDIR", 12}, {"HMI-MIDISONG06", "", 14}, {"HMIMIDIP", "", 8},
-    };
-    return std::any_of(std::begin(kSignatures), std::end(kSignatures), [&](const Signature& s) {
-        return data.size() >= s.least && startsWith(data, 0, s.start) && startsWith(data, 8, s.atEight);
-    });
-}
-
-// The sequencer-specific meta event with AdLib's manufacturer number that marks a MIDIPlay file.
-bool hasAdlibEvent(const Bytes& data) {
-    for (std::size_t i = 0; i + 6 <= data.size(); ++i) {
-        if (data[i] == 0xFF && data[i + 1] == 0x7F && data[i + 2] < 0x80 && data[i + 3] == 0 && data[i + 4] == 0 &&
-            data[i + 5] == 0x3F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // AdPlug picks its players by extension, and a MIDIPlay file usually carries a MIDI file's name.
 std::string adplugName(const SourceFile& file) {
     std::filesystem::path name = file.path;
-    if (isMidiFamily(file.data) && hasAdlibEvent(file.data) && !CFileProvider::extension(utf8(name), ".mdi")) {
+    if (midiFormat(file.data) && hasAdlibMeta(file.data) && !CFileProvider::extension(utf8(name), ".mdi")) {
         name.replace_extension(".mdi");
     }
     return utf8(name);

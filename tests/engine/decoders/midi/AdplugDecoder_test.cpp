@@ -136,7 +136,7 @@ TEST(AdplugDecoder, ScreamTrackerModulesAreLeftToTheTrackerBackend) {
     }
 }
 
-TEST(AdplugDecoder, TakesItsPlaceAndWinsOpl2VgmFromTheConsoleBackend) {
+TEST(AdplugDecoder, TakesItsPlaceAndWinsTheFilesOthersAlsoClaim) {
     DecoderRegistry registry;
     registerBuiltinDecoders(registry);
     const auto& factories = registry.factories();
@@ -155,6 +155,9 @@ TEST(AdplugDecoder, TakesItsPlaceAndWinsOpl2VgmFromTheConsoleBackend) {
     EXPECT_EQ(candidates[0].score, 85);
     EXPECT_EQ(candidates[1].factory->name(), "gme");
     EXPECT_EQ(registry.open(tune, OutputSpec{})->info().backend, "adplug");
+
+    // The MIDI backends leave MIDIPlay files to this one.
+    EXPECT_EQ(registry.open(sourceOf("tune.mid", midi(true, 48)), OutputSpec{})->info().backend, "adplug");
 }
 
 TEST(AdplugDecoder, SilentSubsongsAreLeftOut) {

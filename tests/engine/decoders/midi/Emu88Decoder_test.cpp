@@ -27,9 +27,12 @@ TEST(Emu88Decoder, WithoutAnEmulationNoFileIsClaimed) {
     DecoderRegistry registry;
     registerBuiltinDecoders(registry);
     const auto candidates = registry.probe(source);
-    ASSERT_EQ(candidates.size(), 1u);
+    ASSERT_FALSE(candidates.empty());
     EXPECT_EQ(candidates[0].factory->name(), "fluidsynth");
     EXPECT_EQ(candidates[0].score, 85);
+    for (const auto& candidate : candidates) { // the OPL backends may follow
+        EXPECT_NE(candidate.factory->name(), "88emu");
+    }
     EXPECT_NE(registry.find("88emu"), nullptr);
 }
 
