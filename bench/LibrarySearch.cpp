@@ -1,0 +1,105 @@
+// Search, facets and the folder listing over a library of 200,000 tracks.
+// Targets on the development machine: a word search under 100 ms, the facets under 50 ms.
+#include "library/Library.h"
+
+#include "engine/library/LibraryRows.h"
+#include "support/Fixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int trackCount = 200000;
+
+const char* const platforms[] = {"amiga", "pc", "c64", "playstation", "arcade", "nds", "gba", "audio"};
+const char* const formats[] = {"MOD", "XM", "S3M", "IT", "SID", "PSF", "VGM", "NSF", "MIDI", "FLAC", "MP3"};
+
+// Pronounceable made-up words, so that a search word matches a realistic share of the rows.
+std::string word(std::mt19937& random) {
+    static const char* const syllables[] = {"ka", "ro",  "mi",  "te", "lu",  "zan", "qui", "vor", "el", "dax",
+                                            "po", "rin", "sha", "tu", "bel", "nor", "gi",  "fa",  "ul", "xo"};
+    std::string text;
+    const int length = 2 + static_cast<int>(random() % 3);
+    for (int i = 0; i < length; ++i) {
+        text += syllables[random() % std::size(syllables)];
+    }
+    return text;
+}
+
+struct Fixture {
+    Fixture() {
+        std::mt19937 random(7);
+        std::vector<std::string> composers;
+        for (int i = 0; i < 40; ++i) {
+            composers.push_back(word(random));
+        }
+        qz::test::RowWriter rows(dir.path() / "library.db");
+        for (int i = 0; i < trackCount; ++i) {
+            // About 8,000 folders: platform, composer, game.
+            const std::string folder =
+                std::string(platforms[i % 8]) + "/" + composers[random() % 40] + "/" + std::to_string(random() % 25);
+            const std::string ref = "/music/" + folder + "/" + std::to_string(i) + "-" + word(random) + ".dat";
+            qz::LibraryTrack track = qz::test::makeTrack(ref, folder, word(random) + " " + word(random),
+                                                         platforms[random() % 8], formats[random() % 11]);
+            track.author = word(random);
+            track.duration = 120;
+            rows.add(track);
+        }
+        rows.commit();
+        // As a library reopened after its scan: everything in the database file, nothing in the log.
+        qz::exec(rows.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+
+    qz::test::TempDir dir;
+    qz::Library library{dir.path() / "library.db"};
+};
+
+Fixture& fixture() {
+    static Fixture shared;
+    return shared;
+}
+
+// Built before main, so that no benchmark's time includes writing the rows.
+Fixture& built = fixture();
+
+qz::LibraryQuery query(std::string text, std::vector<std::string> platformIds = {}, std::string folder = {}) {
+    qz::LibraryQuery made;
+    made.text = std::move(text);
+    made.platforms = std::move(platformIds);
+    made.folder = std::move(folder);
+    return made;
+}
+
+void search(benchmark::State& state, const qz::LibraryQuery& query) {
+    std::int32_t total = 0;
+    for (auto _ : state) {
+        total = fixture().library.search(query).total;
+    }
+    state.counters["matches"] = total;
+}
+
+void facets(benchmark::State& state, const qz::LibraryQuery& query) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fixture().library.facets(query));
+    }
+}
+
+void folders(benchmark::State& state, const qz::LibraryQuery& query) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fixture().library.folders(query));
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(search, word, query("zanro"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(search, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(facets, everything, query(""))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(facets, word, query("zanro"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(folders, root, query(""))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(folders, platform, query("", {}, "amiga"))->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "library/Database.h"
+#include "library/LibraryTrack.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+// Folder is relative to the root, '/'-separated, empty for the root; values are used as given.
+struct LibraryQuery {
+    std::string text;
+    std::vector<std::string> platforms; // empty: no platform condition
+    std::vector<std::string> formats;   // empty: no format condition
+    std::string folder;
+    bool recursive = true;
+    std::int32_t offset = 0;
+    std::int32_t limit = 200;
+};
+
+struct LibraryFacet {
+    std::string value;
+    std::int32_t count = 0;
+};
+
+struct LibrarySearchResult {
+    std::int32_t total = 0; // every match, whatever the page
+    std::vector<LibraryTrack> tracks;
+};
+
+struct LibraryFacetCounts {
+    std::vector<LibraryFacet> platforms;
+    std::vector<LibraryFacet> formats;
+};
+
+struct PlaylistEntry {
+    std::string ref;
+    std::optional<std::int32_t> subsong; // 0-based; none plays the whole file
+    std::string name;
+    std::optional<LibraryTrack> track; // joined in when read; ignored when written
+};
+
+struct PlaylistRow {
+    std::int64_t id = 0;
+    std::string name;
+    std::int32_t count = 0;
+};
+
+struct M3uImportResult {
+    std::int64_t id = 0;
+    std::string name;
+    std::int32_t count = 0;
+    std::int32_t missing = 0; // entries whose file is not here, URLs included
+};
+
+// The media library: one SQLite database holding the settings store, the index of the root folder,
+// the playlists and the queue. Every operation may be called from any thread; the mutex guards the
+// main connection only, so operations on one object serialise while a scan works on its own.
+class Library {
+public:
+    static std::filesystem::path defaultPath();
+
+    // Opens or creates the database and brings its schema to version 2; refuses a newer one.
+    explicit Library(const std::filesystem::path& path);
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    std::string setting(std::string_view key) const;
+    void setSetting(std::string_view key, std::string_view value);
+
+    // Empty when no root was chosen.
+    std::filesystem::path root() const;
+    // A root other than the stored one empties the index of files and tracks in the same transaction.
+    void setRoot(const std::filesystem::path& path);
+
+    std::optional<LibraryTrack> track(std::string_view ref) const;
+    // Index = subsong number; a number without a row is unknown.
+    std::vector<std::optional<double>> subsongDurations(std::string_view ref) const;
+
+    LibrarySearchResult search(const LibraryQuery& query) const;
+    // Each list leaves out its own filter, so it shows what choosing another value would add.
+    LibraryFacetCounts facets(const LibraryQuery& query) const;
+    // The child folders of query.folder, each counting the matching tracks of its whole subtree.
+    std::vector<LibraryFacet> folders(const LibraryQuery& query) const;
+
+    // The named playlists by id; the queue is never among them.
+    std::vector<PlaylistRow> playlists() const;
+    std::int64_t createPlaylist(std::string_view name);
+    void renamePlaylist(std::int64_t id, std::string_view name);
+    void deletePlaylist(std::int64_t id);
+    // The queue's playlist id, created on first use.
+    std::int64_t queue();
+    std::vector<PlaylistEntry> playlistEntries(std::int64_t id) const;
+    // Replaces every entry in one transaction; later duplicates of (ref, subsong) are dropped.
+    void setPlaylistEntries(std::int64_t id, const std::vector<PlaylistEntry>& entries);
+
+    void exportM3u(std::int64_t id, const std::filesystem::path& path) const;
+    M3uImportResult importM3u(const std::filesystem::path& path);
+
+private:
+    // Callers hold mutex_.
+    void requirePlaylist(std::int64_t id) const;
+
+    std::filesystem::path path_;
+    Connection db_;
+    mutable std::mutex mutex_;
+};
+
+} // namespace qz
