@@ -1,6 +1,3 @@
-# Qt's test library is found in the application's folder only; the tests link it too.
-find_package(Qt6 REQUIRED COMPONENTS Test)
-
 # The catalogue's fixed keys as a table, generated from the same files as the catalogue.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(qz_fixed_texts "${CMAKE_CURRENT_BINARY_DIR}/${QZ_TEST_TARGET}_generated/FixedTexts.h")

@@ -1,0 +1,110 @@
+#include "app/l10n/Catalogues.h"
+#include "core/CoreException.h"
+#include "l10n/CoreText.h"
+#include "l10n/LocaleChoice.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The engine's Italian texts as each language shows them; names from the file stay as they are.
+TEST(CoreText, EngineTextsInEachLanguage) {
+    struct Case {
+        QString language;
+        QString voice, drums, side, square, unsupported;
+    };
+    const Case cases[] = {
+        {u"de"_s, u"Stimme 3"_s, u"Kanal 10 · Drums"_s, u"Stimme 2 · rechts"_s, u"Rechteck 1"_s,
+         u"unbekanntes Format"_s},
+        {u"en"_s, u"Voice 3"_s, u"Channel 10 · drums"_s, u"Voice 2 · right"_s, u"Square 1"_s, u"unrecognized format"_s},
+        {u"es"_s, u"Voz 3"_s, u"Canal 10 · batería"_s, u"Voz 2 · derecha"_s, u"Cuadrada 1"_s,
+         u"formato no reconocido"_s},
+        {u"fr"_s, u"Voix 3"_s, u"Canal 10 · batterie"_s, u"Voix 2 · droite"_s, u"Carré 1"_s, u"format non reconnu"_s},
+        {u"it"_s, u"Voce 3"_s, u"Canale 10 · batteria"_s, u"Voce 2 · destra"_s, u"Onda quadra 1"_s,
+         u"formato non riconosciuto"_s},
+        {u"ja"_s, u"ボイス3"_s, u"チャンネル10 · ドラム"_s, u"ボイス2 · 右"_s, u"矩形波1"_s,
+         u"認識できないフォーマット"_s},
+        {u"pt"_s, u"Voz 3"_s, u"Canal 10 · bateria"_s, u"Voz 2 · direita"_s, u"Quadrada 1"_s,
+         u"formato não reconhecido"_s},
+        {u"zh"_s, u"声部 3"_s, u"通道 10 · 鼓"_s, u"声部 2 · 右"_s, u"方波 1"_s, u"无法识别的格式"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        const auto texts = catalogue(c.language);
+        EXPECT_EQ(channelLabel(*texts, u"Voce 3"_s), c.voice);
+        EXPECT_EQ(channelLabel(*texts, u"Canale 10 · batteria"_s), c.drums);
+        EXPECT_EQ(channelLabel(*texts, u"Voce 2 · destra"_s), c.side);
+        EXPECT_EQ(channelLabel(*texts, u"Onda quadra 1"_s), c.square);
+        EXPECT_EQ(channelLabel(*texts, u"Lead · Bass 2"_s), u"Lead · Bass 2"_s);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"nessun backend è riuscito ad aprire il file:\n- sid: no"_s)),
+                  c.unsupported);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"disco pieno"_s)), u"disco pieno"_s);
+    }
+}
+
+TEST(CoreText, ChannelNamesMapPartByPart) {
+    const auto en = catalogue(u"en"_s);
+    struct Case {
+        QString name, expected;
+    };
+    const Case cases[] = {
+        {u"Voce 1 · sinistra"_s, u"Voice 1 · left"_s},
+        {u"Onda"_s, u"Wave"_s},
+        {u"Rumore"_s, u"Noise"_s},
+        {u"Campioni"_s, u"Samples"_s},
+        {u"Voce A_2"_s, u"Voice A_2"_s},
+        // The expression needs a number, the exact case and the whole part.
+        {u"Voce"_s, u"Voce"_s},
+        {u"voce 1"_s, u"voce 1"_s},
+        {u"Voce 1 extra"_s, u"Voce 1 extra"_s},
+        {u"Voce è"_s, u"Voce è"_s},
+        {u"destra "_s, u"destra "_s},
+        // Empty parts are kept, so the separators stay where they were.
+        {u"Voce 1 ·  · destra"_s, u"Voice 1 ·  · right"_s},
+        {u" · "_s, u" · "_s},
+        {u""_s, u""_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(channelLabel(*en, c.name), c.expected) << c.name.toStdString();
+}
+
+TEST(CoreText, MessagesMapByPrefixOrExactText) {
+    const auto en = catalogue(u"en"_s);
+    EXPECT_EQ(coreMessage(*en, CoreException(u"impossibile aprire il dispositivo audio"_s)),
+              u"couldn't open the audio device"_s);
+    EXPECT_EQ(coreMessage(*en, CoreException(u"impossibile aprire il dispositivo audio: ALSA"_s)),
+              u"impossibile aprire il dispositivo audio: ALSA"_s);
+    EXPECT_EQ(coreMessage(*en, CoreException(u"impossibile aprire il database della libreria"_s)),
+              u"couldn't open the library database"_s);
+    // Any other failure is read through its own text, and still mapped.
+    EXPECT_EQ(coreMessage(*en, std::runtime_error("impossibile aprire il database della libreria")),
+              u"couldn't open the library database"_s);
+    EXPECT_EQ(coreMessage(*en, u"nessun backend è riuscito ad aprire il file"_s), u"unrecognized format"_s);
+    EXPECT_EQ(coreMessage(*en, u"Nessun backend è riuscito ad aprire il file"_s),
+              u"Nessun backend è riuscito ad aprire il file"_s);
+    EXPECT_EQ(coreMessage(*en, QString()), QString());
+}
+
+TEST(CoreText, BackendDescriptionsAndPlatformNames) {
+    const auto en = catalogue(u"en"_s);
+    EXPECT_EQ(backendDescription(*en, Backend{u"miniaudio"_s, u"miniaudio: file audio"_s}),
+              u"libsndfile: audio files (MP3, FLAC, WAV, Ogg Vorbis)"_s);
+    EXPECT_EQ(backendDescription(*en, Backend{u"sid"_s, u"libsidplayfp: Commodore 64"_s}),
+              u"libsidplayfp: Commodore 64 (PSID, RSID) with reSIDfp"_s);
+    EXPECT_EQ(backendDescription(*catalogue(u"it"_s), Backend{u"uade"_s, u"?"_s}),
+              u"UADE: formati Amiga con i replayer originali, emulati"_s);
+    EXPECT_EQ(backendDescription(*en, Backend{u"SID"_s, u"descrizione"_s}), u"descrizione"_s);
+    EXPECT_EQ(backendDescription(*en, Backend{u"nuovo"_s, u"un backend nuovo"_s}), u"un backend nuovo"_s);
+
+    EXPECT_EQ(platformLabel(*en, u"audio"_s, u"File audio"_s), u"Audio files"_s);
+    EXPECT_EQ(platformLabel(*en, u"atari8"_s, u"Atari 8 bit"_s), u"Atari 8-bit"_s);
+    EXPECT_EQ(platformLabel(*catalogue(u"de"_s), u"atari8"_s, u"Atari 8 bit"_s), u"Atari 8-Bit"_s);
+    EXPECT_EQ(platformLabel(*en, u"amiga"_s, u"Amiga"_s), u"Amiga"_s);
+    EXPECT_EQ(platformLabel(*en, QString(), u"Sconosciuta"_s), u"Sconosciuta"_s);
+}
+
+} // namespace
