@@ -137,6 +137,17 @@ std::string trackColumns(std::string_view prefix) {
     return list;
 }
 
+void bindTrack(Statement& statement, const LibraryTrack& track) {
+    int index = 0;
+    for (const std::string* text : {&track.ref, &track.file, &track.entry, &track.name, &track.folder, &track.backend,
+                                    &track.format, &track.player, &track.platform, &track.title, &track.author}) {
+        statement.bindText(++index, *text);
+    }
+    statement.bindInt(++index, track.subsongs);
+    statement.bindInt(++index, track.startSubsong);
+    statement.bindDuration(++index, track.duration);
+}
+
 LibraryTrack readTrack(const Statement& statement, int first) {
     LibraryTrack track;
     int column = first;

@@ -74,6 +74,8 @@ void writeSetting(sqlite3* db, std::string_view key, std::string_view value);
 
 // The fourteen columns of tracks in their fixed order, each with the prefix ("t." or nothing).
 std::string trackColumns(std::string_view prefix);
+// Binds the fourteen track values, in column order, to parameters 1 to 14.
+void bindTrack(Statement& statement, const LibraryTrack& track);
 // Reads the fourteen track columns of the current row starting at column first.
 LibraryTrack readTrack(const Statement& statement, int first);
 

@@ -60,6 +60,23 @@ struct M3uImportResult {
     std::int32_t missing = 0; // entries whose file is not here, URLs included
 };
 
+// Live counters of a running scan: written by the scan, read from any thread without a lock.
+struct ScanProgress {
+    std::atomic<bool> counting{false}; // still walking the folder tree
+    std::atomic<std::int32_t> total{0};
+    std::atomic<std::int32_t> checked{0};
+    std::atomic<std::int32_t> changed{0};
+    std::atomic<std::int32_t> tracks{0};
+};
+
+struct ScanResult {
+    std::int32_t files = 0;
+    std::int32_t changed = 0;
+    std::int32_t removed = 0; // only a complete scan removes anything
+    std::int32_t tracks = 0;
+    bool incomplete = false; // cancelled, or the walk did not reach its end
+};
+
 // The media library: one SQLite database holding the settings store, the index of the root folder,
 // the playlists and the queue. Every operation may be called from any thread; the mutex guards the
 // main connection only, so operations on one object serialise while a scan works on its own.
@@ -105,6 +122,10 @@ public:
 
     void exportM3u(std::int64_t id, const std::filesystem::path& path) const;
     M3uImportResult importM3u(const std::filesystem::path& path);
+
+    // Brings the index in line with the root folder, reading only new and changed files, on a
+    // connection of its own: the other operations go on meanwhile. Tested for cancel between files.
+    ScanResult scan(ScanProgress& progress, const std::atomic<bool>& cancel);
 
 private:
     // Callers hold mutex_.

@@ -10,12 +10,29 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct LibraryHandle {
     explicit LibraryHandle(const std::filesystem::path& path) : library(path) {}
+    LibraryHandle(const LibraryHandle&) = delete;
+    LibraryHandle& operator=(const LibraryHandle&) = delete;
+    // A running scan stops at its next look at the flag; its thread is joined before anything goes.
+    ~LibraryHandle() {
+        cancelRequested = true;
+        if (scanThread.joinable()) {
+            scanThread.join();
+        }
+    }
 
     qz::Library library;
+    std::thread scanThread;
+    std::atomic<bool> scanning{false};
+    std::atomic<bool> cancelRequested{false};
+    qz::ScanProgress progress;
+    std::mutex mutex; // guards lastScan and scanError
+    qz::ScanResult lastScan;
+    std::string scanError;
     std::string lastError;
     std::string databaseText;
     std::string rootText;
@@ -204,9 +221,86 @@ const char* qz_library_root(LibraryHandle* handle) {
 
 int32_t qz_library_set_root(LibraryHandle* handle, const char* path) {
     return attempt(handle, -1, [&] {
+        if (handle->scanning) {
+            throw std::runtime_error("scansione in corso");
+        }
         handle->library.setRoot(std::filesystem::path(textOf(path)));
         return 0;
     });
+}
+
+int32_t qz_library_scan(LibraryHandle* handle) {
+    return attempt(handle, -1, [&] {
+        if (handle->scanning) {
+            throw std::runtime_error("scansione già in corso");
+        }
+        if (handle->library.root().empty()) {
+            throw std::runtime_error("cartella della libreria non scelta");
+        }
+        if (handle->scanThread.joinable()) {
+            handle->scanThread.join();
+        }
+        qz::ScanProgress& progress = handle->progress;
+        progress.counting = true;
+        progress.total = 0;
+        progress.checked = 0;
+        progress.changed = 0;
+        progress.tracks = 0;
+        {
+            std::lock_guard lock(handle->mutex);
+            handle->lastScan = qz::ScanResult();
+            handle->scanError.clear();
+        }
+        handle->cancelRequested = false;
+        handle->scanning = true;
+        try {
+            handle->scanThread = std::thread([handle] {
+                qz::ScanResult result;
+                std::string message;
+                try {
+                    result = handle->library.scan(handle->progress, handle->cancelRequested);
+                } catch (const std::exception& error) {
+                    message = error.what();
+                } catch (...) {
+                    message = "errore sconosciuto";
+                }
+                {
+                    std::lock_guard lock(handle->mutex);
+                    handle->lastScan = result;
+                    handle->scanError = std::move(message);
+                }
+                handle->scanning = false;
+            });
+        } catch (...) {
+            handle->scanning = false;
+            throw;
+        }
+        return 0;
+    });
+}
+
+void qz_library_cancel_scan(LibraryHandle* handle) {
+    handle->cancelRequested = true;
+}
+
+void qz_library_scan_status(LibraryHandle* handle, ScanStatusRecord* record) {
+    const qz::ScanProgress& progress = handle->progress;
+    record->running = handle->scanning ? 1 : 0;
+    record->counting = handle->scanning && progress.counting ? 1 : 0;
+    record->total = progress.total;
+    record->checked = progress.checked;
+    record->changed = progress.changed;
+    record->tracks = progress.tracks;
+    std::lock_guard lock(handle->mutex);
+    record->removed = handle->lastScan.removed;
+    record->hasError = handle->scanError.empty() ? 0 : 1;
+    if (record->hasError != 0) {
+        try {
+            handle->lastError = handle->scanError;
+        } catch (...) {
+            handle->lastError.clear();
+        }
+    }
 }
 
 const char* qz_library_search(LibraryHandle* handle, const char* text, const char* platforms, const char* formats,

@@ -19,12 +19,29 @@ extern "C" {
 
 typedef struct LibraryHandle LibraryHandle;
 
+/* Filled by qz_library_scan_status: eight int32 in this order, 32 bytes. */
+typedef struct ScanStatusRecord {
+    int32_t running;
+    int32_t counting; /* still walking the folder tree */
+    int32_t total;
+    int32_t checked;
+    int32_t changed;
+    int32_t tracks;
+    int32_t removed;  /* by the last scan that ended */
+    int32_t hasError; /* 1: the scan's message has just been copied to qz_library_last_error */
+} ScanStatusRecord;
+
 QZ_LIBRARY_API LibraryHandle* qz_library_open(const char* path);
 QZ_LIBRARY_API void qz_library_close(LibraryHandle* handle);
 QZ_LIBRARY_API const char* qz_library_last_error(LibraryHandle* handle);
 QZ_LIBRARY_API const char* qz_library_database(LibraryHandle* handle);
 QZ_LIBRARY_API const char* qz_library_root(LibraryHandle* handle);
 QZ_LIBRARY_API int32_t qz_library_set_root(LibraryHandle* handle, const char* path);
+
+/* The scan runs on a thread of its own; the status never waits for it. */
+QZ_LIBRARY_API int32_t qz_library_scan(LibraryHandle* handle);
+QZ_LIBRARY_API void qz_library_cancel_scan(LibraryHandle* handle);
+QZ_LIBRARY_API void qz_library_scan_status(LibraryHandle* handle, ScanStatusRecord* record);
 
 QZ_LIBRARY_API const char* qz_library_search(LibraryHandle* handle, const char* text, const char* platforms,
                                              const char* formats, const char* folder, int32_t recursive, int32_t offset,

@@ -3,11 +3,22 @@
 #include "library/Database.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace qz::test {
+
+// The message of what call throws, or "no failure".
+inline std::string failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no failure";
+}
 
 inline LibraryTrack makeTrack(const std::string& ref, const std::string& folder, const std::string& title = "",
                               const std::string& platform = "amiga", const std::string& format = "ProTracker") {
@@ -43,15 +54,7 @@ public:
                 file.bindText(1, track.file);
                 file.step();
                 file.reset();
-                int column = 0;
-                for (const std::string* text :
-                     {&track.ref, &track.file, &track.entry, &track.name, &track.folder, &track.backend, &track.format,
-                      &track.player, &track.platform, &track.title, &track.author}) {
-                    insert.bindText(++column, *text);
-                }
-                insert.bindInt(++column, track.subsongs);
-                insert.bindInt(++column, track.startSubsong);
-                insert.bindDuration(++column, track.duration);
+                qz::bindTrack(insert, track);
                 insert.step();
                 insert.reset();
                 for (std::size_t i = 0; i < durations.size(); ++i) {

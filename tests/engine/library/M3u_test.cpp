@@ -9,6 +9,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qz::test::failureOf;
 using qz::test::makeTrack;
 using qz::test::TempDir;
 
@@ -19,15 +20,6 @@ std::string readText(const fs::path& path) {
 
 void writeText(const fs::path& path, const std::string& text) {
     qz::test::writeBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no failure";
 }
 
 TEST(M3uFormat, LocationsInsideTheBaseBecomeRelative) {

@@ -4,12 +4,15 @@
 #include "core/Text.h"
 
 #include "engine/library/LibraryRows.h"
+#include "engine/library/ScanTree.h"
 #include "support/Fixtures.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -42,6 +45,9 @@ struct Api {
     QZ_BIND(database);
     QZ_BIND(root);
     QZ_BIND(set_root);
+    QZ_BIND(scan);
+    QZ_BIND(cancel_scan);
+    QZ_BIND(scan_status);
     QZ_BIND(search);
     QZ_BIND(facets);
     QZ_BIND(folders);
@@ -326,6 +332,170 @@ TEST_F(LibraryC, EveryFunctionHasItsFailureResult) {
     }
     EXPECT_EQ(std::string(playlistsBuffer), playlists);
     EXPECT_FALSE(std::string(api().database(handle)).empty());
+}
+
+ScanStatusRecord status(LibraryHandle* handle) {
+    ScanStatusRecord record;
+    std::memset(&record, 0x55, sizeof record);
+    api().scan_status(handle, &record);
+    return record;
+}
+
+// Polls as the application does, until the scan thread has stored its result.
+ScanStatusRecord waitForScan(LibraryHandle* handle) {
+    ScanStatusRecord record = status(handle);
+    while (record.running != 0) {
+        std::this_thread::yield();
+        record = status(handle);
+    }
+    return record;
+}
+
+// A write lock on the database from another connection: the scan waits in its first write.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& database) : db_(qz::openDatabase(database)) {
+        qz::exec(db_.get(), "BEGIN IMMEDIATE");
+    }
+    void release() { qz::exec(db_.get(), "COMMIT"); }
+
+private:
+    qz::Connection db_;
+};
+
+static_assert(sizeof(ScanStatusRecord) == 32);
+
+class LibraryCScan : public LibraryC {
+protected:
+    void makeFiles(int count) {
+        fs::create_directories(dir.path() / "music" / "many");
+        for (int i = 0; i < count; ++i) {
+            qz::test::writeBytes(dir.path() / "music" / "many" / (std::to_string(i) + ".bin"),
+                                 qz::test::junk(32, static_cast<unsigned>(i)));
+        }
+        ASSERT_EQ(api().set_root(handle, at("music").c_str()), 0);
+    }
+};
+
+TEST_F(LibraryCScan, StatusBeforeAndAfterAScan) {
+    const ScanStatusRecord fresh = status(handle);
+    EXPECT_EQ(std::vector<int32_t>(&fresh.running, &fresh.running + 8), std::vector<int32_t>(8, 0));
+    EXPECT_EQ(api().scan(handle), -1);
+    EXPECT_STREQ(api().last_error(handle), "cartella della libreria non scelta");
+
+    makeFiles(3);
+    qz::test::writeBytes(dir.path() / "music" / "tune.mod",
+                         qz::test::readBytes(qz::test::fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/"
+                                                               "area2-game.mod")));
+    ASSERT_EQ(api().scan(handle), 0);
+    ScanStatusRecord done = waitForScan(handle);
+    EXPECT_EQ(done.counting, 0);
+    EXPECT_EQ(done.total, 4);
+    EXPECT_EQ(done.checked, 4);
+    EXPECT_EQ(done.changed, 4);
+    EXPECT_EQ(done.tracks, 1);
+    EXPECT_EQ(done.removed, 0);
+    EXPECT_EQ(done.hasError, 0);
+    EXPECT_EQ(std::string(api().search(handle, "", "", "", "", 1, 0, 0)), R"({"total":1,"tracks":[]})");
+
+    fs::remove(dir.path() / "music" / "many" / "0.bin");
+    api().cancel_scan(handle); // no scan runs: the next one is not affected
+    ASSERT_EQ(api().scan(handle), 0);
+    done = waitForScan(handle);
+    EXPECT_EQ(done.total, 3);
+    EXPECT_EQ(done.changed, 0);
+    EXPECT_EQ(done.removed, 1);
+}
+
+TEST_F(LibraryCScan, CallsGoOnWhileTheScanWaitsForTheDatabase) {
+    makeFiles(5);
+    ASSERT_EQ(api().set_setting(handle, "k", "v"), 0);
+    WriteLock lock(database());
+    ASSERT_EQ(api().scan(handle), 0);
+
+    // The scan now waits for the lock; nothing here waits for the scan.
+    ScanStatusRecord record = status(handle);
+    EXPECT_EQ(record.running, 1);
+    EXPECT_EQ(api().scan(handle), -1);
+    EXPECT_STREQ(api().last_error(handle), "scansione già in corso");
+    EXPECT_EQ(api().set_root(handle, at("").c_str()), -1);
+    EXPECT_STREQ(api().last_error(handle), "scansione in corso");
+    EXPECT_EQ(std::string(api().root(handle)), at("music"));
+    EXPECT_STREQ(api().setting(handle, "k"), "v");
+    EXPECT_STREQ(api().search(handle, "", "", "", "", 1, 0, 10), R"({"total":0,"tracks":[]})");
+    EXPECT_STREQ(api().facets(handle, "", "", "", ""), R"({"platforms":[],"formats":[]})");
+    record = status(handle);
+    EXPECT_EQ(record.running, 1);
+    EXPECT_EQ(record.removed, 0);
+
+    lock.release();
+    record = waitForScan(handle);
+    EXPECT_EQ(record.checked, 5);
+    EXPECT_EQ(record.hasError, 0);
+}
+
+TEST_F(LibraryCScan, StatusReadWhileTheScanWrites) {
+    makeFiles(1500);
+    ASSERT_EQ(api().scan(handle), 0);
+    ScanStatusRecord previous = status(handle);
+    int reads = 1;
+    while (previous.running != 0) {
+        const ScanStatusRecord now = status(handle);
+        EXPECT_GE(now.checked, previous.checked);
+        EXPECT_GE(now.changed, previous.changed);
+        EXPECT_LE(now.checked, now.total);
+        if (now.running != 0 && now.counting == 0) {
+            EXPECT_EQ(now.total, 1500);
+        }
+        previous = now;
+        ++reads;
+    }
+    EXPECT_GT(reads, 1);
+    EXPECT_EQ(previous.checked, 1500);
+}
+
+TEST_F(LibraryCScan, ACancelledScanRemovesNothing) {
+    makeFiles(4);
+    ASSERT_EQ(api().scan(handle), 0);
+    waitForScan(handle);
+    fs::remove(dir.path() / "music" / "many" / "1.bin");
+    WriteLock lock(database());
+    ASSERT_EQ(api().scan(handle), 0);
+    api().cancel_scan(handle);
+    lock.release();
+    const ScanStatusRecord record = waitForScan(handle);
+    EXPECT_EQ(record.checked, 0);
+    EXPECT_EQ(record.removed, 0);
+    EXPECT_EQ(record.hasError, 0);
+    EXPECT_EQ(api().setting(handle, "scan"), std::string("2"));
+}
+
+TEST_F(LibraryCScan, AFailedScanReportsOnEveryStatus) {
+    makeFiles(2);
+    ASSERT_EQ(api().set_setting(handle, "scan", "letters"), 0);
+    ASSERT_EQ(api().scan(handle), 0);
+    ScanStatusRecord record = waitForScan(handle);
+    EXPECT_EQ(record.hasError, 1);
+    EXPECT_EQ(record.total, 2);
+    EXPECT_EQ(record.removed, 0);
+    EXPECT_STREQ(api().last_error(handle), "stoll");
+    EXPECT_EQ(api().playlist_rename(handle, 77, "x"), -1);
+    record = status(handle);
+    EXPECT_EQ(record.hasError, 1);
+    EXPECT_STREQ(api().last_error(handle), "stoll");
+
+    ASSERT_EQ(api().set_setting(handle, "scan", "1"), 0);
+    ASSERT_EQ(api().scan(handle), 0);
+    EXPECT_EQ(waitForScan(handle).hasError, 0);
+}
+
+TEST_F(LibraryCScan, ClosingDuringAScanWaitsForIt) {
+    makeFiles(300);
+    ASSERT_EQ(api().scan(handle), 0);
+    api().close(handle);
+    handle = api().open(database().c_str());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(status(handle).running, 0);
 }
 
 } // namespace
