@@ -2,28 +2,33 @@
 
 #include "core/BuiltinDecoders.h"
 #include "core/DecoderRegistry.h"
+#include "core/Exporter.h"
 #include "core/Json.h"
 #include "core/Player.h"
 #include "core/SourceFile.h"
 #include "core/TempFolders.h"
+#include "core/Text.h"
 #include "core/TrackList.h"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 // The object behind the handle. Members are built in this order and destroyed in reverse, so the
-// player's threads stop before the collector removes the extraction folders.
+// export's and the player's threads stop before the collector removes the extraction folders.
 struct Engine {
     explicit Engine(std::int32_t sampleRate) : collector(registry), player(sampleRate) {}
 
     qz::DecoderRegistry registry;
     qz::TrackCollector collector;
     qz::Player player;
+    std::unique_ptr<qz::Exporter> exporter;
     std::string lastError;
+    std::string exportError;
     std::string backendsText;
     std::string collectText;
     std::string trackInfoText;
@@ -80,6 +85,24 @@ std::string optionalText(const char* text) {
     return text != nullptr ? text : "";
 }
 
+// The caller's path must be UTF-8; other bytes are refused as a conversion to wide paths refuses them.
+std::filesystem::path utf8Path(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = qz::utf8SequenceLength(text, i);
+        if (length == 0) {
+            throw std::filesystem::filesystem_error("Cannot convert character sequence",
+                                                    std::make_error_code(std::errc::illegal_byte_sequence));
+        }
+        i += length;
+    }
+    return std::filesystem::path(text);
+}
+
+// Playback and export open a track the same way, each with a decoder of its own.
+std::unique_ptr<qz::Decoder> openTrack(Engine& engine, const qz::SourceFile& source) {
+    return engine.registry.open(source, qz::OutputSpec{engine.player.sampleRate()});
+}
+
 // "[a,b,...]" with each element written by element(item).
 template <typename Items, typename Element> std::string jsonArray(const Items& items, Element&& element) {
     std::string text = "[";
@@ -131,13 +154,16 @@ const char* qz_engine_last_error(Engine* engine) {
 
 int32_t qz_engine_play(Engine* engine, const char* ref) {
     const bool played = attempt(*engine, [&] {
+        if (engine->exporter && engine->exporter->status().running) {
+            engine->exporter.reset();
+        }
         engine->player.stop();
         const std::filesystem::path path = engine->collector.resolve(requireText(ref));
         std::string fileName;
         std::vector<std::string> packers;
         {
             const qz::SourceFile source = qz::loadSourceFile(path);
-            auto decoder = engine->registry.open(source, qz::OutputSpec{engine->player.sampleRate()});
+            auto decoder = openTrack(*engine, source);
             fileName = source.path.filename().string();
             packers = source.packers;
             engine->player.play(std::move(decoder));
@@ -247,6 +273,69 @@ const char* qz_engine_track_info(Engine* engine) {
             ",\"duration\":" + qz::json::number(info.duration) + ",\"channels\":" + jsonArray(channels, jsonText) + "}";
     });
     return engine->trackInfoText.c_str();
+}
+
+int32_t qz_engine_export(Engine* engine, const char* ref, int32_t subsong, const char* outPath, float amount,
+                         const int32_t* muted, int32_t mutedCount, const char* title, const char* artist,
+                         const char* album) {
+    const bool started = attempt(*engine, [&] {
+        engine->exporter.reset();
+        engine->player.stop();
+        std::unique_ptr<qz::Decoder> decoder;
+        {
+            const std::filesystem::path path = engine->collector.resolve(requireText(ref));
+            decoder = openTrack(*engine, qz::loadSourceFile(path));
+        }
+        if (subsong >= 0 && subsong < decoder->info().subsongCount) {
+            decoder->selectSubsong(subsong);
+        }
+        // No list means nothing muted, whatever the count says.
+        if (muted != nullptr) {
+            const auto channels = static_cast<std::int64_t>(decoder->channels().size());
+            for (std::int32_t i = 0; i < mutedCount; ++i) {
+                if (muted[i] >= 0 && muted[i] < channels) {
+                    decoder->setChannelMuted(muted[i], true);
+                }
+            }
+        }
+        qz::ExportOptions options;
+        options.outputPath = utf8Path(requireText(outPath));
+        options.sampleRate = engine->player.sampleRate();
+        options.amount = amount;
+        options.tags = {optionalText(title), optionalText(artist), optionalText(album)};
+        engine->exporter = std::make_unique<qz::Exporter>(std::move(decoder), std::move(options));
+    });
+    return started ? 0 : -1;
+}
+
+void qz_engine_export_status(Engine* engine, QzExportStatus* status) {
+    *status = QzExportStatus{0, 0, 0, 0, 0.0, -1.0};
+    attempt(*engine, [&] {
+        if (!engine->exporter) {
+            return;
+        }
+        qz::Exporter::Status now = engine->exporter->status();
+        status->running = now.running ? 1 : 0;
+        status->failed = now.failed ? 1 : 0;
+        status->cancelled = now.cancelled ? 1 : 0;
+        status->position = now.position;
+        status->duration = now.total.value_or(-1.0);
+        engine->exportError = std::move(now.error);
+    });
+}
+
+const char* qz_engine_export_error(Engine* engine) {
+    return engine->exportError.c_str();
+}
+
+void qz_engine_export_cancel(Engine* engine) {
+    if (engine->exporter) {
+        engine->exporter->cancel();
+    }
+}
+
+int32_t qz_can_export_mp3(void) {
+    return qz::canWriteMp3() ? 1 : 0;
 }
 
 void qz_set_uade_data_dir(const char* folder) {

@@ -25,6 +25,16 @@ typedef struct QzStatus {
     double duration;  // seconds, or -1.0 when unknown
 } QzStatus;
 
+// Export status; 32 bytes, filled completely by qz_engine_export_status.
+typedef struct QzExportStatus {
+    int32_t running;   // 1 until the export thread has ended
+    int32_t failed;    // ended by a failure other than a cancel
+    int32_t cancelled; // ended by a cancel
+    int32_t reserved;  // always 0
+    double position;   // seconds rendered
+    double duration;   // seconds expected, or -1.0 when unknown or no export is held
+} QzExportStatus;
+
 QZ_EXPORT Engine* qz_engine_create(int32_t sampleRate);
 QZ_EXPORT void qz_engine_destroy(Engine* engine);
 QZ_EXPORT const char* qz_engine_last_error(Engine* engine);
@@ -45,6 +55,17 @@ QZ_EXPORT const char* qz_engine_roland_devices(Engine* engine);
 QZ_EXPORT const char* qz_engine_soundfont(Engine* engine);
 QZ_EXPORT const char* qz_engine_collect(Engine* engine, const char* path);
 QZ_EXPORT const char* qz_engine_track_info(Engine* engine);
+
+// Stops playback and starts writing the track to a WAV or MP3 file on a thread of its own; any
+// earlier export is ended first. 0 once started, -1 on failure. Failures after the start are read
+// through the status and qz_engine_export_error, which the status read refreshes.
+QZ_EXPORT int32_t qz_engine_export(Engine* engine, const char* ref, int32_t subsong, const char* outPath, float amount,
+                                   const int32_t* muted, int32_t mutedCount, const char* title, const char* artist,
+                                   const char* album);
+QZ_EXPORT void qz_engine_export_status(Engine* engine, QzExportStatus* status);
+QZ_EXPORT const char* qz_engine_export_error(Engine* engine);
+QZ_EXPORT void qz_engine_export_cancel(Engine* engine);
+QZ_EXPORT int32_t qz_can_export_mp3(void);
 
 QZ_EXPORT void qz_set_uade_data_dir(const char* folder);
 QZ_EXPORT void qz_add_roland_rom_dir(const char* folder);

@@ -1,0 +1,118 @@
+#include "core/Exporter.h"
+
+#include "core/Vividtone.h"
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+namespace qz {
+
+namespace {
+
+constexpr std::uint64_t kBlockFrames = 4096;
+constexpr double kUnknownLength = 900;
+
+// The duration comes from the file: a length no count of frames can hold renders until the decoder
+// ends.
+std::uint64_t framesFor(double seconds, std::int32_t sampleRate) {
+    const double frames = std::round(seconds * sampleRate);
+    if (!(frames > 0)) {
+        return 0;
+    }
+    if (frames >= 18446744073709551616.0) {
+        return UINT64_MAX;
+    }
+    return static_cast<std::uint64_t>(frames);
+}
+
+} // namespace
+
+void exportTrack(Decoder& decoder, const ExportOptions& options, const std::function<void(double)>& progress,
+                 const std::function<bool()>& cancelled) {
+    Vividtone stage(options.sampleRate);
+    stage.setAmount(options.amount);
+    stage.reset();
+
+    const std::optional<double> duration = decoder.info().duration;
+    const double seconds = options.length ? *options.length : duration ? *duration + 1 : kUnknownLength;
+    const std::uint64_t frames = framesFor(seconds, options.sampleRate);
+
+    std::unique_ptr<AudioFileWriter> writer =
+        createAudioFileWriter(options.outputPath, options.sampleRate, options.tags);
+    try {
+        std::vector<float> block(2 * kBlockFrames, 0.0f);
+        std::uint64_t written = 0;
+        while (written < frames) {
+            if (cancelled && cancelled()) {
+                throw std::runtime_error("esportazione annullata");
+            }
+            const std::uint64_t n = decoder.render(block.data(), std::min(frames - written, kBlockFrames));
+            if (n == 0) {
+                break;
+            }
+            if (stage.active()) {
+                stage.process(block.data(), n);
+            }
+            writer->write(block.data(), n);
+            written += n;
+            if (progress) {
+                progress(static_cast<double>(written) / options.sampleRate);
+            }
+        }
+        writer->finish();
+    } catch (...) {
+        writer.reset();
+        std::error_code ignored;
+        std::filesystem::remove(options.outputPath, ignored);
+        throw;
+    }
+}
+
+Exporter::Exporter(std::unique_ptr<Decoder> owned, ExportOptions exportOptions)
+    : decoder(std::move(owned)), options(std::move(exportOptions)) {
+    total = options.length ? options.length : decoder->info().duration;
+    thread = std::thread(&Exporter::run, this);
+}
+
+Exporter::~Exporter() {
+    cancelFlag.exchange(true);
+    thread.join();
+}
+
+Exporter::Status Exporter::status() const {
+    const std::lock_guard lock(mutex);
+    return Status{running, failed, cancelled, position, total, error};
+}
+
+void Exporter::run() {
+    std::string message;
+    bool ok = false;
+    try {
+        exportTrack(
+            *decoder, options,
+            [this](double seconds) {
+                const std::lock_guard lock(mutex);
+                position = seconds;
+            },
+            [this] { return cancelFlag.load(); });
+        ok = true;
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    } catch (...) {
+        message = "errore sconosciuto";
+    }
+    // Released before the end is published, so whoever sees the export finished knows its file and
+    // its source are no longer in use.
+    decoder.reset();
+    const std::lock_guard lock(mutex);
+    running = false;
+    if (!ok) {
+        cancelled = cancelFlag.load();
+        failed = !cancelled;
+        error = std::move(message);
+    }
+}
+
+} // namespace qz
