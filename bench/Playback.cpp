@@ -2,47 +2,26 @@
 // (seconds of audio handled per second of CPU): the Vividtone stage alone, and the whole render
 // step of the player: a decoder's render, the stage, the output ring and the device taking the
 // frames out again.
+#include "ToneDecoder.h"
+
 #include "core/AudioOutput.h"
-#include "core/Decoder.h"
 #include "core/Vividtone.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
 
-constexpr std::int32_t kRate = 48000;
+using qz::bench::ToneDecoder;
+
+constexpr std::int32_t kRate = ToneDecoder::kRate;
 constexpr std::uint64_t kBlock = 1024;
 
 void reportRealTime(benchmark::State& state) {
     state.counters["xRealTime"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }
-
-// Two detuned tones with a little noise: cheap to make, busy enough for every part of the stage.
-class ToneDecoder : public qz::Decoder {
-public:
-    const qz::TrackInfo& info() const override { return info_; }
-    void selectSubsong(std::int32_t) override {}
-    std::uint64_t render(float* out, std::uint64_t frames) override {
-        for (std::uint64_t i = 0; i < frames; ++i, ++frame_) {
-            const double t = static_cast<double>(frame_) / kRate;
-            const float noise = static_cast<float>(random_()) / static_cast<float>(random_.max()) - 0.5f;
-            out[2 * i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 220 * t)) + 0.05f * noise;
-            out[2 * i + 1] = static_cast<float>(0.4 * std::sin(2 * M_PI * 331 * t)) - 0.05f * noise;
-        }
-        return frames;
-    }
-    double position() const override { return static_cast<double>(frame_) / kRate; }
-
-private:
-    qz::TrackInfo info_;
-    std::uint64_t frame_ = 0;
-    std::minstd_rand random_{1};
-};
 
 // A device that plays only when asked to, so the benchmark's own thread takes the frames out.
 struct ManualDevice : qz::AudioDevice {
