@@ -95,7 +95,8 @@ const Json& requireObject(const Json& value) {
     return value;
 }
 
-const Json& requireArray(const Json& value) {
+Json parseArray(const char* text) {
+    Json value = parse(text);
     if (!value.is_array()) {
         throw DecodeError("array expected");
     }

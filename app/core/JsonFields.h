@@ -22,8 +22,10 @@ Json parse(const char* text);
 // A text result of the engine as a string; null reads as empty, bad UTF-8 is a DecodeError.
 QString text(const char* utf8);
 
+// Parses a text that must be a JSON array.
+Json parseArray(const char* text);
+
 const Json& requireObject(const Json& value);
-const Json& requireArray(const Json& value);
 
 QString requireText(const Json& object, const char* key);
 bool requireBool(const Json& object, const char* key);
