@@ -44,10 +44,10 @@ protected:
         makeController(std::move(memory));
     }
 
-    void makeController(std::unique_ptr<MemoryLibrary> memory) {
+    void makeController(std::unique_ptr<MemoryLibrary> memory, Updates* updates = nullptr) {
         controller.reset();
         library = memory.get();
-        controller = std::make_unique<PlayerController>(FfiPlayerCore::open(), true, std::move(memory), nullptr,
+        controller = std::make_unique<PlayerController>(FfiPlayerCore::open(), true, std::move(memory), updates,
                                                         bus.appMessenger());
         fake.clearCalls();
     }

@@ -2,6 +2,7 @@
 
 #include "l10n/LocaleChoice.h"
 #include "player/VividtoneStage.h"
+#include "update/Updates.h"
 
 using nlohmann::json;
 using namespace qz::test;
@@ -268,6 +269,27 @@ TEST_F(PlayerControllerSettings, DialogsAskInTheControllersLanguageAndApplyTheAn
     EXPECT_EQ(*chosen, "/roms");
     EXPECT_EQ(*dialogs.back().arguments.find("start"), embed::ChannelValue("/music"));
     EXPECT_EQ(controller->browser().root(), "/music");
+}
+
+// An updater whose checks never answer, so that the state only moves when asked.
+class QuietUpdater : public Updater {
+public:
+    QuietUpdater() : Updater(QUrl(QStringLiteral("https://example.invalid/updates/")), {}, {}, {}) {}
+    void check(QObject*, std::function<void(std::optional<UpdateManifest>)>, Failed) const override {}
+};
+
+TEST_F(PlayerControllerSettings, TheUpdateStateIsRelayedUntilDisposal) {
+    Updates updates(std::make_unique<QuietUpdater>(), {});
+    makeController(std::make_unique<MemoryLibrary>(), &updates);
+    EXPECT_EQ(controller->updates(), &updates);
+    int notified = 0;
+    QObject::connect(controller.get(), &PlayerController::changed, [&] { ++notified; });
+    updates.check(true);
+    EXPECT_EQ(updates.stage(), UpdateStage::checking);
+    EXPECT_EQ(notified, 1);
+    controller->dispose();
+    emit updates.changed();
+    EXPECT_EQ(notified, 1);
 }
 
 TEST_F(PlayerControllerSettings, DisposeEndsEngineLibraryAndPoll) {
