@@ -1,0 +1,2 @@
+# The controller runs on the real engine library of this build.
+add_dependencies(${QZ_TEST_TARGET} quaverlark)
