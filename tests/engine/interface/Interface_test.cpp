@@ -2,8 +2,12 @@
 
 #include "support/Zip.h"
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string_view>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -242,13 +246,24 @@ TEST_F(InterfaceTest, PlaysArchiveMembersAndReportsFailures) {
 TEST_F(InterfaceTest, ANormalExitRemovesTheFoldersOfAnEngineNeverDestroyed) {
     const auto box = work.path() / "box.zip";
     test::writeZip(box, {{"tone.wav", member(kWav)}});
-    const pid_t child = fork();
-    if (child == 0) {
-        Engine* kept = api().qz_engine_create(48000);
-        const bool playing = kept != nullptr && api().qz_engine_collect(kept, box.c_str()) != nullptr &&
-                             api().qz_engine_play(kept, (box.string() + "/tone.wav").c_str()) == 0;
-        std::exit(playing ? 0 : 1);
+    // The child leaves its engine alive on purpose, so its leaks are not reported.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!std::string_view(*entry).starts_with("ASAN_OPTIONS=")) {
+            environment.emplace_back(*entry);
+        }
     }
+    environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = QZ_EXIT_CHILD;
+    std::string argument = box.string();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
