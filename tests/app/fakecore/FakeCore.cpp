@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -217,7 +218,7 @@ QZ_EXPORT std::int32_t qz_engine_scope(void* e, float* out, std::int32_t frames)
     record({"qz_engine_scope", engine(e), frames});
     const std::size_t copied =
         std::min<std::size_t>(fake().scope.size(), 2 * static_cast<std::size_t>(std::max(frames, 0)));
-    std::memcpy(out, fake().scope.data(), copied * sizeof(float));
+    std::copy_n(fake().scope.data(), copied, out);
     return fake().scopeFrames;
 }
 #endif
