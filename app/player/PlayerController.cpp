@@ -145,7 +145,11 @@ void PlayerController::dispose() {
     disconnect(this, &PlayerController::changed, nullptr, nullptr);
 }
 
+// A value that is not a number (from the tray, say) changes nothing: it would be stored as "nan".
 void PlayerController::setVolume(double volume) {
+    if (std::isnan(volume)) {
+        return;
+    }
     volume_ = std::clamp(volume, 0.0, 1.0);
     core_->setVolume(volume_);
     saveSetting(QStringLiteral("app.volume"), storedDouble(volume_));
@@ -153,6 +157,9 @@ void PlayerController::setVolume(double volume) {
 }
 
 void PlayerController::setVividtone(double amount) {
+    if (std::isnan(amount)) {
+        return;
+    }
     vividtone_ = std::clamp(amount, 0.0, 1.0);
     comparing_ = false;
     applyVividtone();

@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <limits>
+
 using namespace qz::test;
 
 namespace {
@@ -166,6 +168,7 @@ TEST_F(BridgesTest, TrayCommandsReachTheController) {
         {"volume as an integer", "setVolume", std::int32_t{1}, {}, 1.0},
         {"volume as a double", "setVolume", 0.25, {}, 0.25},
         {"volume as text", "setVolume", "loud", {}, 0.25},
+        {"volume not a number", "setVolume", std::numeric_limits<double>::quiet_NaN(), {}, 0.25},
         {"unknown", "quit", {}, {}, 0.25},
         {"pause", "togglePause", {}, {}, 0.25},
     };

@@ -4,6 +4,8 @@
 #include "player/VividtoneStage.h"
 #include "update/Updates.h"
 
+#include <limits>
+
 using nlohmann::json;
 using namespace qz::test;
 
@@ -176,6 +178,22 @@ TEST_F(PlayerControllerSettings, EachSetterReachesTheEngineAndTheStore) {
         EXPECT_EQ(library->values[c.key], c.stored);
         EXPECT_EQ(notified, 1);
     }
+}
+
+TEST_F(PlayerControllerSettings, AmountsThatAreNotNumbersChangeNothing) {
+    controller->setVolume(0.5);
+    controller->setVividtone(0.25);
+    library->values.clear();
+    fake.clearCalls();
+    int notified = 0;
+    QObject::connect(controller.get(), &PlayerController::changed, [&] { ++notified; });
+    controller->setVolume(std::numeric_limits<double>::quiet_NaN());
+    controller->setVividtone(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(controller->volume(), 0.5);
+    EXPECT_EQ(controller->vividtone(), 0.25);
+    EXPECT_EQ(fake.calls(), json::array());
+    EXPECT_TRUE(library->values.empty());
+    EXPECT_EQ(notified, 0);
 }
 
 TEST_F(PlayerControllerSettings, CompareSilencesTheStageWithoutForgettingTheAmount) {
