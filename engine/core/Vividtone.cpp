@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -21,60 +22,90 @@ float onePole(double tau, double rate) {
     return static_cast<float>(1 - std::exp(-1 / (tau * rate)));
 }
 
+using lanes::IntLanes;
+using lanes::Lanes;
+using lanes::load;
+using lanes::splat;
+using lanes::store;
+
 // Decibels to a factor; 0.11512925 is ln 10 / 20.
 float fromDb(float db) {
     return std::exp(db * 0.11512925f);
 }
 
+Lanes fromDb(Lanes db) {
+    return lanes::exp(db * 0.11512925f);
+}
+
 // Gain change in dB of a compressor with a 6 dB soft knee, x dB above its threshold.
-float knee(float x, float ratio) {
+Lanes knee(Lanes x, float ratio) {
     const float slope = 1 / ratio - 1;
-    if (2 * std::fabs(x) <= 6) {
-        return slope * (x + 3) * (x + 3) / 12;
-    }
-    return x > 3 ? slope * x : 0.0f;
+    const Lanes inside = slope * (x + 3) * (x + 3) / 12;
+    const Lanes above = x > 3 ? slope * x : Lanes{};
+    return 2 * lanes::absolute(x) <= 6 ? inside : above;
 }
 
-// Four lanes of floats that the compiler maps onto one vector register. The shaper's twelve
-// hyperbolic tangents per frame come in three groups of four, and the C library's tanh would be
-// the stage's largest cost.
-using Lanes = float __attribute__((vector_size(16)));
-using IntLanes = std::int32_t __attribute__((vector_size(16)));
-
-Lanes absolute(Lanes x) {
-    return reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(x) & 0x7fffffff);
-}
-
-// exp(e) for e <= 0: e = -n ln 2 + r with |r| <= ln 2 / 2, a degree-7 series for exp(r) and the
-// power of two put straight into the exponent bits. Below -87 (and for not-a-number) the result
-// is held at exp(-87), which no caller can tell from 0.
-Lanes expNonPositive(Lanes e) {
-    e = e > -87.0f ? e : Lanes{} - 87.0f;
-    const IntLanes n = __builtin_convertvector(e * -1.44269504f + 0.5f, IntLanes);
-    const Lanes nf = __builtin_convertvector(n, Lanes);
-    const Lanes r = (e + nf * 0.693359375f) - nf * 2.12194440e-4f;
-    const Lanes p =
-        1 + r * (1 + r * (1.0f / 2 +
-                          r * (1.0f / 6 + r * (1.0f / 24 + r * (1.0f / 120 + r * (1.0f / 720 + r * (1.0f / 5040)))))));
-    return p * reinterpret_cast<Lanes>((127 - n) << 23);
-}
-
-// tanh to within a few units in the last place: a series near 0, (1 - t) / (1 + t) with
-// t = exp(-2|x|) elsewhere.
-Lanes tanh(Lanes x) {
-    const Lanes x2 = x * x;
-    const Lanes series = x * (1 + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315 + x2 * (62.0f / 2835)))));
-    const Lanes t = expNonPositive(-2 * absolute(x));
-    const Lanes magnitude = (1 - t) / (1 + t);
-    const IntLanes sign = reinterpret_cast<IntLanes>(x) & static_cast<std::int32_t>(0x80000000u);
-    const Lanes away = reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(magnitude) | sign);
-    return absolute(x) < 0.125f ? series : away;
-}
-
-// The same values one at a time, so that a settings value and the shaper agree to the last bit.
+// The same values as the shaper's, so that a settings value and the shaper agree to the last bit.
 float tanh(float x) {
-    return tanh(Lanes{} + x)[0];
+    return lanes::tanh(splat(x))[0];
 }
+
+// A left and a right biquad side by side in the lanes. A tiny state is cleared when the states are
+// handed back, at the end of each run, rather than at every sample: within a run of 32 frames no
+// state can decay from 1e-15 into the denormal range, and the stage's output cannot tell.
+class BiquadPair {
+public:
+    BiquadPair(Vividtone::Biquad& left, Vividtone::Biquad& right)
+        : left_(left), right_(right), b0(pair(left.b0, right.b0)), b1(pair(left.b1, right.b1)),
+          b2(pair(left.b2, right.b2)), a1(pair(left.a1, right.a1)), a2(pair(left.a2, right.a2)),
+          z1(pair(left.z1, right.z1)), z2(pair(left.z2, right.z2)) {}
+
+    // One (left, right) pair in lanes 0 and 1, and likewise in lanes 2 and 3 (copies that
+    // nothing reads).
+    Lanes process(Lanes x) {
+        const Lanes y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    // Two pairs in time order: (first left, first right, second left, second right).
+    Lanes processTwo(Lanes x) {
+        const Lanes first = process(x);
+        const Lanes second = process(__builtin_shufflevector(x, x, 2, 3, 2, 3));
+        return __builtin_shufflevector(first, second, 0, 1, 4, 5);
+    }
+
+    // Interleaved stereo frames, in place.
+    void processFrames(float* frames, std::uint64_t count) {
+        std::uint64_t j = 0;
+        for (; j + 2 <= count; j += 2) {
+            store(frames + 2 * j, processTwo(load(frames + 2 * j)));
+        }
+        if (j < count) {
+            const Lanes y = process(Lanes{frames[2 * j], frames[2 * j + 1], 0, 0});
+            frames[2 * j] = y[0];
+            frames[2 * j + 1] = y[1];
+        }
+    }
+
+    // Hands the states back to the two filters.
+    void save() {
+        z1 = lanes::flushTiny(z1);
+        z2 = lanes::flushTiny(z2);
+        left_.z1 = z1[0];
+        right_.z1 = z1[1];
+        left_.z2 = z2[0];
+        right_.z2 = z2[1];
+    }
+
+private:
+    static Lanes pair(float left, float right) { return Lanes{left, right, left, right}; }
+
+    Vividtone::Biquad& left_;
+    Vividtone::Biquad& right_;
+    Lanes b0, b1, b2, a1, a2, z1, z2;
+};
 
 void advance(std::uint64_t& position, std::uint64_t length) {
     if (++position == length) {
@@ -84,33 +115,34 @@ void advance(std::uint64_t& position, std::uint64_t length) {
 
 } // namespace
 
-Vividtone::WindowMinimum::WindowMinimum(std::uint64_t window) : width(window), gains(window + 1), indices(window + 1) {
+Vividtone::WindowMinimum::WindowMinimum(std::uint64_t width) : block(width), laterMinima(width) {
     clear();
 }
 
 void Vividtone::WindowMinimum::clear() {
-    head = 0;
-    count = 1;
-    gains[0] = 1;
-    indices[0] = -1;
-    pushed = 0;
+    std::fill(laterMinima.begin(), laterMinima.end(), 1.0f);
+    filled = 0;
+    blockMinimum = 1;
 }
 
-// A gain can never be the minimum while a smaller one came after it, so it leaves the back of the
-// queue; the front leaves once it is older than the window.
-void Vividtone::WindowMinimum::push(float gain) {
-    const std::int64_t index = pushed++;
-    const std::uint64_t ring = gains.size();
-    const auto back = [&] { return head + count - 1 < ring ? head + count - 1 : head + count - 1 - ring; };
-    while (count > 0 && gains[back()] >= gain) {
-        --count;
-    }
-    ++count;
-    gains[back()] = gain;
-    indices[back()] = index;
-    while (indices[head] <= index - static_cast<std::int64_t>(width)) {
-        head = head + 1 < ring ? head + 1 : 0;
-        --count;
+void Vividtone::WindowMinimum::push(const float* gains, std::uint64_t count, float* smallest) {
+    const std::uint64_t width = block.size();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const float gain = gains[i];
+        block[filled] = gain;
+        blockMinimum = filled == 0 ? gain : std::min(blockMinimum, gain);
+        ++filled;
+        if (filled < width) {
+            smallest[i] = std::min(laterMinima[filled], blockMinimum);
+            continue;
+        }
+        smallest[i] = blockMinimum;
+        float later = block[width - 1];
+        for (std::uint64_t k = width; k-- > 0;) {
+            later = std::min(later, block[k]);
+            laterMinima[k] = later;
+        }
+        filled = 0;
     }
 }
 
@@ -237,98 +269,32 @@ void Vividtone::updateSettings() {
 // The gain that gives the compressed signal the power of the uncompressed one, judged from the
 // histogram of recent levels, which decays here, once per 32 frames.
 float Vividtone::compensation() {
+    const Settings& s = settings_;
+    const std::array<float, 3> compressor{s.threshold, s.ratio, s.makeupGain};
+    if (compressor != binGainsCompressor) {
+        // The gains follow the settings alone, so they are worked out again only when those change.
+        for (int i = 0; i < kBins; i += 4) {
+            const Lanes level = Lanes{0, 1, 2, 3} + static_cast<float>(i - kBins) + 0.5f - s.threshold;
+            store(&binGains[i], fromDb(knee(level, s.ratio) + s.makeupGain));
+        }
+        binGainsCompressor = compressor;
+    }
+    for (int i = 0; i < kBins; i += 4) {
+        const Lanes h = load(&histogram[i]) * histogramDecay;
+        store(&histogram[i], h < 1e-20f ? Lanes{} : h);
+    }
+    // The bins that decayed away hold exact zeros, which add nothing to either sum.
     double total = 0;
     double weighted = 0;
     for (int i = 0; i < kBins; ++i) {
-        const float h = histogram[i] * histogramDecay;
-        if (h < 1e-20f) {
-            histogram[i] = 0;
-            continue;
-        }
-        histogram[i] = h;
-        const float level = static_cast<float>(i - kBins) + 0.5f - settings_.threshold;
-        const float k = fromDb(knee(level, settings_.ratio) + settings_.makeupGain);
+        const float h = histogram[i];
         total += h;
-        weighted += h * k * k;
+        weighted += h * binGains[i] * binGains[i];
     }
     if (!(weighted > 0)) {
         return 1;
     }
     return static_cast<float>(std::clamp(std::sqrt(total / weighted), 0.25, 16.0));
-}
-
-void Vividtone::shape(std::array<float, 4>& samples, float clipGain) {
-    const Settings& s = settings_;
-    Lanes x{samples[0], samples[1], samples[2], samples[3]};
-    Lanes h;
-    for (int k = 0; k < 4; ++k) {
-        h[k] = exciterHighpasses[k / 2].process(x[k]);
-    }
-    const Lanes harmonics = tanh(3 * h) + 0.6f * absolute(h);
-    Lanes u;
-    for (int k = 0; k < 4; ++k) {
-        x[k] += s.brilliance * exciterSendHighpasses[k / 2].process(harmonics[k]);
-        u[k] = lowBandLowpasses[k / 2].process(x[k]);
-    }
-
-    // The low band's power averages and gain are shared by both channels and move at every sample,
-    // in the order left, left, right, right.
-    if (s.lowBandAmount > 0) {
-        const Lanes shaped = tanh(s.lowBandDrive * u) / s.lowBandDrive;
-        for (int k = 0; k < 4; ++k) {
-            lowBandPower += (u[k] * u[k] - lowBandPower) * lowBandCoefficient;
-            lowBandShapedPower += (shaped[k] * shaped[k] - lowBandShapedPower) * lowBandCoefficient;
-            if (lowBandShapedPower > 1e-12f) {
-                const float wanted = std::min(4.0f, std::max(1.0f, std::sqrt(lowBandPower / lowBandShapedPower)));
-                lowBandGain += (wanted - lowBandGain) * lowBandCoefficient;
-            }
-            x[k] += (shaped[k] * lowBandGain - u[k]) * s.lowBandAmount;
-        }
-    }
-
-    const Lanes saturated = (tanh((s.bias + x) * s.drive) - s.biasOffset) / s.drive;
-    x += (saturated - x) * s.saturation;
-
-    // The clipping level sits at the ceiling after the gains that follow in the chain.
-    if (s.clipper > 0) {
-        const float g = clipGain;
-        const Lanes z = x * g;
-        const IntLanes sign = reinterpret_cast<IntLanes>(z) & static_cast<std::int32_t>(0x80000000u);
-        const Lanes one = reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(Lanes{} + 1.0f) | sign);
-        const Lanes clipped = absolute(z) < 1.5f ? z - 0.14814815f * z * z * z : one;
-        x += (clipped / g - x) * s.clipper;
-    }
-    for (int k = 0; k < 4; ++k) {
-        samples[k] = std::clamp(x[k], -4.0f, 4.0f);
-    }
-}
-
-void Vividtone::widen(float dryLeft, float dryRight, float inputPowerNow, float& left, float& right) {
-    const float hl = spaceHighpasses[1].process(spaceHighpasses[0].process(dryLeft));
-    const float hr = spaceHighpasses[3].process(spaceHighpasses[2].process(dryRight));
-    const float e = std::max(std::fabs(hl), std::fabs(hr));
-    spaceEnvelope += (e - spaceEnvelope) * (spaceEnvelope < e ? spaceAttack : spaceRelease);
-
-    // A compressor at -30 dBFS with ratio 10 evens out the high band before it is spread.
-    const float level = 20 * std::log10(spaceEnvelope + 1e-9f) + 30;
-    const float gain = fromDb(knee(level, 10));
-    const float cl = hl * gain;
-    const float cr = hr * gain;
-    spacePower += ((cl * cl + cr * cr) * 0.5f - spacePower) * powerCoefficient;
-    if (inputPowerNow > 1e-12f && spacePower > 1e-12f) {
-        const float wanted = std::min(30.0f, std::max(0.1f, std::sqrt(inputPowerNow / spacePower)));
-        spaceGain += (wanted - spaceGain) * loudnessCoefficient;
-    }
-
-    const float mid = (cl * spaceGain + cr * spaceGain) * 0.5f;
-    float side = (cl * spaceGain - cr * spaceGain) * 0.5f;
-    float diffused = mid;
-    for (Diffuser& diffuser : diffusers) {
-        diffused = diffuser.process(diffused);
-    }
-    side += 0.8f * diffused;
-    left = 0.35f * mid + side;
-    right = 0.35f * mid - side;
 }
 
 void Vividtone::process(float* frames, std::uint64_t count) {
@@ -344,13 +310,20 @@ void Vividtone::process(float* frames, std::uint64_t count) {
 void Vividtone::processChunk(float* frames, std::uint64_t count, Targets& targets) {
     std::array<float, kChunk> amounts;
     std::array<bool, kChunk> idleFrames;
-    for (std::uint64_t j = 0; j < count; ++j) {
-        current += (target - current) * amountCoefficient;
-        if (std::fabs(target - current) < 0.00001f) {
-            current = target;
+    if (current == target) {
+        // Nothing glides: every frame snaps to the target.
+        current = target;
+        amounts.fill(target);
+        idleFrames.fill(target == 0);
+    } else {
+        for (std::uint64_t j = 0; j < count; ++j) {
+            current += (target - current) * amountCoefficient;
+            if (std::fabs(target - current) < 0.00001f) {
+                current = target;
+            }
+            amounts[j] = current;
+            idleFrames[j] = current == 0 && target == 0;
         }
-        amounts[j] = current;
-        idleFrames[j] = current == 0 && target == 0;
     }
     const float last = current;
     for (std::uint64_t j = 0; j < count;) {
@@ -383,133 +356,340 @@ void Vividtone::processChunk(float* frames, std::uint64_t count, Targets& target
 }
 
 // The dry signal waits as long as the oversampling path takes (31 + 31 doubled-rate samples).
-void Vividtone::delayDry(const float* frame, float& left, float& right) {
-    float* dry = dryDelay.data() + 2 * dryPosition;
-    left = dry[0];
-    right = dry[1];
-    dry[0] = frame[0];
-    dry[1] = frame[1];
-    advance(dryPosition, kDryDelay);
+void Vividtone::delayDry(const float* frames, std::uint64_t count, float* dry) {
+    std::uint64_t position = dryPosition;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        float* waiting = dryDelay.data() + 2 * position;
+        dry[2 * j] = waiting[0];
+        dry[2 * j + 1] = waiting[1];
+        waiting[0] = frames[2 * j];
+        waiting[1] = frames[2 * j + 1];
+        advance(position, kDryDelay);
+    }
+    dryPosition = position;
 }
 
 // The limiter sees each frame's peak gain as the frame enters the lookahead, and applies the
 // smallest gain of the window when it leaves; the frame leaving is written over the input.
-void Vividtone::limit(float* frame, float left, float right, float peakGain, bool active, float mix) {
-    gainHistory.push(peakGain);
-    if (active) {
-        const float t = gainHistory.smallest();
-        limiterGain += (t - limiterGain) * (t < limiterGain ? limiterAttack : limiterRelease);
-    }
-    float* delayed = lookaheadDelay.data() + 2 * lookaheadPosition;
-    float outLeft = delayed[0];
-    float outRight = delayed[1];
-    delayed[0] = left;
-    delayed[1] = right;
-    advance(lookaheadPosition, lookahead);
-    if (mix > 0) {
-        const float gain = 1 + (limiterGain - 1) * mix;
-        outLeft *= gain;
-        outRight *= gain;
-        if (mix >= 1) {
-            outLeft = std::clamp(outLeft, -kCeiling, kCeiling);
-            outRight = std::clamp(outRight, -kCeiling, kCeiling);
+void Vividtone::limit(float* frames, std::uint64_t count, const float* mixed, const float* peakGains, bool active,
+                      float mix) {
+    alignas(16) std::array<float, kRun> smallest;
+    gainHistory.push(peakGains, count, smallest.data());
+    float gain = limiterGain;
+    std::uint64_t position = lookaheadPosition;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        if (active) {
+            const float t = smallest[j];
+            gain += (t - gain) * (t < gain ? limiterAttack : limiterRelease);
         }
+        float* delayed = lookaheadDelay.data() + 2 * position;
+        float outLeft = delayed[0];
+        float outRight = delayed[1];
+        delayed[0] = mixed[2 * j];
+        delayed[1] = mixed[2 * j + 1];
+        advance(position, lookahead);
+        if (mix > 0) {
+            const float blended = 1 + (gain - 1) * mix;
+            outLeft *= blended;
+            outRight *= blended;
+            if (mix >= 1) {
+                outLeft = std::clamp(outLeft, -kCeiling, kCeiling);
+                outRight = std::clamp(outRight, -kCeiling, kCeiling);
+            }
+        }
+        frames[2 * j] = outLeft;
+        frames[2 * j + 1] = outRight;
     }
-    frame[0] = outLeft;
-    frame[1] = outRight;
+    limiterGain = gain;
+    lookaheadPosition = position;
 }
 
 // Idle frames only move through the two delay lines; the limiter's gain stays as it is.
 void Vividtone::passIdle(float* frames, std::uint64_t count) {
+    Run& r = run;
+    delayDry(frames, count, r.dry.data());
+    std::fill_n(r.level.begin(), count, 1.0f);
+    limit(frames, count, r.dry.data(), r.level.data(), false, 0.0f);
+}
+
+// The active chain, taken step by step over the run rather than frame by frame: each step
+// carries only short chains of state from one frame to the next, so the processor overlaps many
+// frames' work, and most of the work is done four frames, or both channels, at a time. Every
+// state still sees its frames in order.
+void Vividtone::runActive(float* frames, std::uint64_t count, Targets targets) {
+    detect(frames, count, targets);
+    shape(count);
+    reverberate(count);
+    widen(count);
+    mix(frames, count);
+}
+
+// Input highpasses, powers, detector and compressor gain, with the gains that move every frame.
+// The states that go from frame to frame are held in locals, which the compiler keeps in registers.
+void Vividtone::detect(const float* frames, std::uint64_t count, Targets targets) {
+    const Settings& s = settings_;
+    Run& r = run;
+    delayDry(frames, count, r.dry.data());
+    std::copy_n(frames, 2 * count, r.pairs.begin());
+    BiquadPair input(inputHighpasses[0], inputHighpasses[1]);
+    input.processFrames(r.pairs.data(), count);
+    input.save();
+    float power = inputPower;
+    float level = envelope;
+    float compensationNow = compensationGain;
+    float loudnessNow = loudnessRatio;
     for (std::uint64_t j = 0; j < count; ++j) {
-        float* frame = frames + 2 * j;
-        float dl, dr;
-        delayDry(frame, dl, dr);
-        limit(frame, dl, dr, 1.0f, false, 0.0f);
+        const float a = r.pairs[2 * j];
+        const float b = r.pairs[2 * j + 1];
+        r.left[j] = a;
+        r.right[j] = b;
+        const float w = (a * a + b * b) * 0.5f;
+        power += (w - power) * powerCoefficient;
+        r.power[j] = w;
+        r.inputPower[j] = power;
+        const float peak = std::max(std::fabs(a), std::fabs(b));
+        level += (peak - level) * (level < peak ? envelopeAttack : envelopeRelease);
+        r.level[j] = level + 1e-9f;
+        r.clipGain[j] = compensationNow * loudnessNow * s.levelGain / kCeiling;
+        compensationNow += (targets.compensation - compensationNow) * compensationCoefficient;
+        r.compensation[j] = compensationNow;
+        loudnessNow += (targets.loudness - loudnessNow) * loudnessCoefficient;
+        r.loudness[j] = loudnessNow;
+    }
+    inputPower = power;
+    envelope = level;
+    compensationGain = compensationNow;
+    loudnessRatio = loudnessNow;
+
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes decibels = 20 * lanes::log10(load(&r.level[j]));
+        // Held to the bins as floats first, so that an infinite or undefined level still finds one.
+        Lanes position = static_cast<float>(kBins) + decibels;
+        position = position > 0 ? position : Lanes{};
+        position = position < kBins - 1 ? position : splat(kBins - 1);
+        const IntLanes bin = __builtin_convertvector(position, IntLanes);
+        std::memcpy(&r.bins[j], &bin, sizeof bin);
+        const Lanes k = fromDb(knee(decibels - s.threshold, s.ratio) + s.makeupGain);
+        store(&r.left[j], k * load(&r.left[j]));
+        store(&r.right[j], k * load(&r.right[j]));
+    }
+    for (std::uint64_t j = 0; j < count; ++j) {
+        histogram[r.bins[j]] += r.power[j];
     }
 }
 
-// The active chain, taken stage by stage over the run rather than frame by frame: each stage
-// carries only short chains of state from one frame to the next, so the processor can overlap
-// many frames' work instead of waiting on one frame's long chain. Every state still sees its
-// frames in order, so the result is the same.
-void Vividtone::runActive(float* frames, std::uint64_t count, Targets targets) {
+// Up to twice the rate, the exciter, the low-band saturator, the saturator and the clipper, and
+// back down. Between the two filters a frame is one vector: (first left, first right, second
+// left, second right).
+void Vividtone::shape(std::uint64_t count) {
     const Settings& s = settings_;
-    struct Frame {
-        float dryLeft, dryRight;
-        float inputPower;
-        std::array<float, 4> doubled;
-        float clipGain; // the shaper's, from the gains before this frame moves them
-        float wetLeft, wetRight;
-        float loudness;
-    };
-    std::array<Frame, kChunk> run;
-
-    // Detector, compressor gain and the way up to twice the rate.
-    for (std::uint64_t j = 0; j < count; ++j) {
-        Frame& f = run[j];
-        const float* frame = frames + 2 * j;
-        delayDry(frame, f.dryLeft, f.dryRight);
-        const float a = inputHighpasses[0].process(frame[0]);
-        const float b = inputHighpasses[1].process(frame[1]);
-        const float power = (a * a + b * b) * 0.5f;
-        inputPower += (power - inputPower) * powerCoefficient;
-        f.inputPower = inputPower;
-
-        const float peak = std::max(std::fabs(a), std::fabs(b));
-        envelope += (peak - envelope) * (envelope < peak ? envelopeAttack : envelopeRelease);
-        const float level = 20 * std::log10(envelope + 1e-9f);
-        const float position = kBins + level;
-        // Compared as floats first, so that an infinite or undefined level still finds a bin.
-        const int bin = position >= kBins - 1 ? kBins - 1 : position > 0 ? static_cast<int>(position) : 0;
-        histogram[bin] += power;
-
-        const float k = fromDb(knee(level - s.threshold, s.ratio) + s.makeupGain);
-        oversamplers[0].up(k * a, f.doubled[0], f.doubled[1]);
-        oversamplers[1].up(k * b, f.doubled[2], f.doubled[3]);
-        f.clipGain = compensationGain * loudnessRatio * s.levelGain / kCeiling;
-        compensationGain += (targets.compensation - compensationGain) * compensationCoefficient;
-        f.wetLeft = compensationGain;
-        f.wetRight = compensationGain;
-        loudnessRatio += (targets.loudness - loudnessRatio) * loudnessCoefficient;
-        f.loudness = loudnessRatio;
+    Run& r = run;
+    oversamplers[0].up(r.left.data(), r.firstLeft.data(), r.secondLeft.data(), count);
+    oversamplers[1].up(r.right.data(), r.firstRight.data(), r.secondRight.data(), count);
+    alignas(16) std::array<Lanes, kRun> doubled{};
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        Lanes x[4] = {load(&r.firstLeft[j]), load(&r.firstRight[j]), load(&r.secondLeft[j]), load(&r.secondRight[j])};
+        lanes::transpose(x[0], x[1], x[2], x[3]);
+        std::copy(x, x + 4, doubled.begin() + static_cast<std::ptrdiff_t>(j));
     }
 
-    // Shaping, and back to the base rate.
+    // Each step below is a loop of its own: a short loop lets the processor work on several frames
+    // at once, where one long loop would wait on each frame's chain of steps in turn.
+    alignas(16) std::array<Lanes, kRun> band;
+    BiquadPair exciter(exciterHighpasses[0], exciterHighpasses[1]);
     for (std::uint64_t j = 0; j < count; ++j) {
-        Frame& f = run[j];
-        shape(f.doubled, f.clipGain);
-        f.doubled[0] = oversamplers[0].down(f.doubled[0], f.doubled[1]);
-        f.doubled[2] = oversamplers[1].down(f.doubled[2], f.doubled[3]);
+        const Lanes h = exciter.processTwo(doubled[j]);
+        band[j] = lanes::tanh(3 * h) + 0.6f * lanes::absolute(h);
+    }
+    exciter.save();
+    BiquadPair exciterSend(exciterSendHighpasses[0], exciterSendHighpasses[1]);
+    BiquadPair lowBand(lowBandLowpasses[0], lowBandLowpasses[1]);
+    for (std::uint64_t j = 0; j < count; ++j) {
+        doubled[j] += s.brilliance * exciterSend.processTwo(band[j]);
+        band[j] = lowBand.processTwo(doubled[j]);
+    }
+    exciterSend.save();
+    lowBand.save();
+
+    // The low band's power averages and gain are shared by both channels and move at every
+    // sample, in the order left, left, right, right.
+    if (s.lowBandAmount > 0) {
+        alignas(16) std::array<Lanes, kRun> shaped;
+        for (std::uint64_t j = 0; j < count; ++j) {
+            shaped[j] = lanes::tanh(s.lowBandDrive * band[j]) / s.lowBandDrive;
+        }
+        // Lane by lane in time order, first left, second left, first right, second right, with
+        // the chain of averages and gain kept apart from the vector work around it.
+        float power = lowBandPower;
+        float shapedPower = lowBandShapedPower;
+        float gain = lowBandGain;
+        alignas(16) std::array<Lanes, kRun> gains;
+        const auto step = [&](float u, float v) {
+            power += (u * u - power) * lowBandCoefficient;
+            shapedPower += (v * v - shapedPower) * lowBandCoefficient;
+            if (shapedPower > 1e-12f) {
+                const float wanted = std::min(4.0f, std::max(1.0f, std::sqrt(power / shapedPower)));
+                gain += (wanted - gain) * lowBandCoefficient;
+            }
+            return gain;
+        };
+        for (std::uint64_t j = 0; j < count; ++j) {
+            const Lanes u = band[j];
+            const Lanes v = shaped[j];
+            const float firstLeft = step(u[0], v[0]);
+            const float secondLeft = step(u[2], v[2]);
+            const float firstRight = step(u[1], v[1]);
+            gains[j] = Lanes{firstLeft, firstRight, secondLeft, step(u[3], v[3])};
+        }
+        lowBandPower = power;
+        lowBandShapedPower = shapedPower;
+        lowBandGain = gain;
+        for (std::uint64_t j = 0; j < count; ++j) {
+            doubled[j] += (shaped[j] * gains[j] - band[j]) * s.lowBandAmount;
+        }
     }
 
-    // Reverb from the mid band, and the wet frame.
     for (std::uint64_t j = 0; j < count; ++j) {
-        Frame& f = run[j];
-        const float p = f.doubled[0];
-        const float q = f.doubled[2];
-        const float send = sendLowpasses[0].process(sendHighpasses[0].process(p)) +
-                           sendLowpasses[1].process(sendHighpasses[1].process(q));
-        float rl, rr;
-        reverb_.process(send * 0.015f, rl, rr);
-        f.wetLeft *= p + s.reverbMix * rl;
-        f.wetRight *= q + s.reverbMix * rr;
-        outputPower += ((f.wetLeft * f.wetLeft + f.wetRight * f.wetRight) * 0.5f - outputPower) * powerCoefficient;
+        Lanes x = doubled[j];
+        const Lanes saturated = (lanes::tanh((s.bias + x) * s.drive) - s.biasOffset) / s.drive;
+        x += (saturated - x) * s.saturation;
+        // The clipping level sits at the ceiling after the gains that follow in the chain.
+        if (s.clipper > 0) {
+            const float g = r.clipGain[j];
+            const Lanes z = x * g;
+            const IntLanes sign = reinterpret_cast<IntLanes>(z) & static_cast<std::int32_t>(0x80000000u);
+            const Lanes one = reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(splat(1.0f)) | sign);
+            const Lanes clipped = lanes::absolute(z) < 1.5f ? z - 0.14814815f * z * z * z : one;
+            x += (clipped / g - x) * s.clipper;
+        }
+        doubled[j] = x < -4.0f ? splat(-4.0f) : x > 4.0f ? splat(4.0f) : x;
     }
 
-    // Space, mix and the limiter.
-    for (std::uint64_t j = 0; j < count; ++j) {
-        const Frame& f = run[j];
-        float sl, sr;
-        widen(f.dryLeft, f.dryRight, f.inputPower, sl, sr);
-        // 0.35481343 is about -9 dB.
-        const float vl = f.dryLeft + s.mix * (f.loudness * s.levelGain * f.wetLeft - f.dryLeft) +
-                         s.mix * 0.35481343f * s.levelGain * sl;
-        const float vr = f.dryRight + s.mix * (f.loudness * s.levelGain * f.wetRight - f.dryRight) +
-                         s.mix * 0.35481343f * s.levelGain * sr;
-        const float loudest = std::max(std::fabs(vl), std::fabs(vr));
-        limit(frames + 2 * j, vl, vr, loudest > kCeiling ? kCeiling / loudest : 1.0f, true, s.mix);
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        lanes::transpose(doubled[j], doubled[j + 1], doubled[j + 2], doubled[j + 3]);
+        store(&r.firstLeft[j], doubled[j]);
+        store(&r.firstRight[j], doubled[j + 1]);
+        store(&r.secondLeft[j], doubled[j + 2]);
+        store(&r.secondRight[j], doubled[j + 3]);
     }
+    oversamplers[0].down(r.firstLeft.data(), r.secondLeft.data(), r.left.data(), count);
+    oversamplers[1].down(r.firstRight.data(), r.secondRight.data(), r.right.data(), count);
+}
+
+// The reverb fed from the mid band, and the wet frame with the output power it leaves.
+void Vividtone::reverberate(std::uint64_t count) {
+    const Settings& s = settings_;
+    Run& r = run;
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        lanes::interleave(&r.pairs[2 * j], load(&r.left[j]), load(&r.right[j]));
+    }
+    BiquadPair highpass(sendHighpasses[0], sendHighpasses[1]);
+    highpass.processFrames(r.pairs.data(), count);
+    highpass.save();
+    BiquadPair lowpass(sendLowpasses[0], sendLowpasses[1]);
+    lowpass.processFrames(r.pairs.data(), count);
+    lowpass.save();
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        Lanes left, right;
+        lanes::deinterleave(&r.pairs[2 * j], left, right);
+        store(&r.send[j], (left + right) * 0.015f);
+    }
+    reverb_.process(r.send.data(), r.reverbLeft.data(), r.reverbRight.data(), count);
+
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes gain = load(&r.compensation[j]);
+        store(&r.left[j], gain * (load(&r.left[j]) + s.reverbMix * load(&r.reverbLeft[j])));
+        store(&r.right[j], gain * (load(&r.right[j]) + s.reverbMix * load(&r.reverbRight[j])));
+    }
+    float power = outputPower;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        power += ((r.left[j] * r.left[j] + r.right[j] * r.right[j]) * 0.5f - power) * powerCoefficient;
+    }
+    outputPower = power;
+}
+
+// The space signal: the dry high band, evened out, brought to the input's power and spread with
+// its mid diffused.
+void Vividtone::widen(std::uint64_t count) {
+    Run& r = run;
+    std::copy_n(r.dry.begin(), 2 * count, r.pairs.begin());
+    BiquadPair first(spaceHighpasses[0], spaceHighpasses[2]);
+    first.processFrames(r.pairs.data(), count);
+    first.save();
+    BiquadPair second(spaceHighpasses[1], spaceHighpasses[3]);
+    second.processFrames(r.pairs.data(), count);
+    second.save();
+    float level = spaceEnvelope;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const float e = std::max(std::fabs(r.pairs[2 * j]), std::fabs(r.pairs[2 * j + 1]));
+        level += (e - level) * (level < e ? spaceAttack : spaceRelease);
+        r.level[j] = level + 1e-9f;
+    }
+    spaceEnvelope = level;
+
+    // A compressor at -30 dBFS with ratio 10 evens out the high band before it is spread.
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes above = 20 * lanes::log10(load(&r.level[j])) + 30;
+        const Lanes even = fromDb(knee(above, 10));
+        Lanes left, right;
+        lanes::deinterleave(&r.pairs[2 * j], left, right);
+        store(&r.spaceLeft[j], left * even);
+        store(&r.spaceRight[j], right * even);
+    }
+    float power = spacePower;
+    float gain = spaceGain;
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const float cl = r.spaceLeft[j];
+        const float cr = r.spaceRight[j];
+        power += ((cl * cl + cr * cr) * 0.5f - power) * powerCoefficient;
+        if (r.inputPower[j] > 1e-12f && power > 1e-12f) {
+            const float wanted = std::min(30.0f, std::max(0.1f, std::sqrt(r.inputPower[j] / power)));
+            gain += (wanted - gain) * loudnessCoefficient;
+        }
+        r.level[j] = gain;
+    }
+    spacePower = power;
+    spaceGain = gain;
+
+    // Mid and side, the mid also through the diffusers.
+    alignas(16) Run::Values diffused;
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes g = load(&r.level[j]);
+        const Lanes cl = load(&r.spaceLeft[j]);
+        const Lanes cr = load(&r.spaceRight[j]);
+        const Lanes mid = (cl * g + cr * g) * 0.5f;
+        store(&r.spaceLeft[j], mid);
+        store(&r.spaceRight[j], (cl * g - cr * g) * 0.5f);
+        store(&diffused[j], mid);
+    }
+    for (Diffuser& diffuser : diffusers) {
+        diffuser.process(diffused.data(), count);
+    }
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes mid = load(&r.spaceLeft[j]);
+        const Lanes side = load(&r.spaceRight[j]) + 0.8f * load(&diffused[j]);
+        store(&r.spaceLeft[j], 0.35f * mid + side);
+        store(&r.spaceRight[j], 0.35f * mid - side);
+    }
+}
+
+// Dry, wet and space into the frame, its peak gain, and the limiter.
+void Vividtone::mix(float* frames, std::uint64_t count) {
+    const Settings& s = settings_;
+    Run& r = run;
+    // 0.35481343 is about -9 dB.
+    const float space = s.mix * 0.35481343f * s.levelGain;
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes wetGain = load(&r.loudness[j]) * s.levelGain;
+        Lanes dl, dr;
+        lanes::deinterleave(&r.dry[2 * j], dl, dr);
+        const Lanes vl = dl + s.mix * (wetGain * load(&r.left[j]) - dl) + space * load(&r.spaceLeft[j]);
+        const Lanes vr = dr + s.mix * (wetGain * load(&r.right[j]) - dr) + space * load(&r.spaceRight[j]);
+        const Lanes loudest = lanes::max(lanes::absolute(vl), lanes::absolute(vr));
+        lanes::interleave(&r.pairs[2 * j], vl, vr);
+        store(&r.level[j], loudest > kCeiling ? kCeiling / loudest : splat(1.0f));
+    }
+    limit(frames, count, r.pairs.data(), r.level.data(), true, s.mix);
 }
 
 } // namespace qz

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/VividtoneLanes.h"
+
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -27,11 +30,16 @@ public:
         void clear() { z1 = z2 = 0; }
     };
 
+    // The longest run of samples that the blocks' run forms take at once.
+    static constexpr std::size_t kRun = 32;
+
     // Schroeder allpass with gain 0.6 over a delay of as many samples as it is long.
     class Diffuser {
     public:
         explicit Diffuser(std::size_t length) : buffer(length, 0.0f) {}
         float process(float x);
+        // Any number of samples, in place.
+        void process(float* samples, std::size_t count);
         void reset();
 
     private:
@@ -49,25 +57,29 @@ public:
         void up(float x, float& first, float& second);
         // Two doubled-rate samples in, in time order, one base-rate sample out.
         float down(float a, float b);
-        // Zeroes both histories; the positions stay.
+        // The same over up to kRun base-rate samples; every array holds kRun floats.
+        void up(const float* in, float* first, float* second, std::size_t count);
+        void down(const float* first, const float* second, float* out, std::size_t count);
+        // Zeroes both histories.
         void reset();
         const std::array<float, kTaps>& taps() const { return taps_; }
 
     private:
-        static constexpr int kUpLength = 32;
+        // How many inputs before the newest each polyphase half of the filter reaches.
+        static constexpr std::size_t kHistory = kTaps / 2;
 
         std::array<float, kTaps> taps_{};
-        // The taps again in the order of the history runs below, oldest sample first: the even and
-        // odd taps of up (odd padded with a leading zero), and all taps behind one leading zero.
-        std::array<float, kUpLength> evenTaps{};
-        std::array<float, kUpLength> oddTaps{};
-        std::array<float, kTaps + 1> downTaps{};
-        // Every input is stored twice, one ring length apart, so the last inputs always lie in one
-        // run of memory, oldest first, right after the newest's first copy.
-        std::array<float, 2 * kUpLength> upHistory{};
-        std::array<float, 2 * kTaps> downHistory{};
-        std::int32_t upPosition = 0;
-        std::int32_t downPosition = 0;
+        // The filter is symmetric, and so is each of its two phases: the taps that meet the even
+        // doubled-rate samples (m and 31 - m are equal) and those that meet the odd ones (m and
+        // 30 - m). Each pair of inputs that share a tap is added first. The odd phase's middle tap
+        // pairs with itself, so it is kept halved. Every tap fills all four lanes.
+        static constexpr std::size_t kPairs = (kHistory + 1) / 2;
+        std::array<lanes::Lanes, kPairs> evenTaps{};
+        std::array<lanes::Lanes, kPairs> oddTaps{};
+        // The last inputs, oldest first: of up, and of down's first and second samples.
+        std::array<float, kHistory> upHistory{};
+        std::array<float, kHistory> downFirsts{};
+        std::array<float, kHistory> downSeconds{};
     };
 
     // Stereo comb and allpass reverb on a mono input, with a 20 ms predelay. No gains of its own.
@@ -95,9 +107,16 @@ public:
         void init(std::int32_t sampleRate);
         void reset();
         void setRoom(float roomSize, float newDamping);
-        float comb(Comb& comb, float x) const;
-        float allpass(Allpass& allpass, float x) const;
         void process(float x, float& left, float& right);
+        // Any number of samples.
+        void process(const float* in, float* left, float* right, std::size_t count);
+
+    private:
+        void processPiece(const float* in, float* left, float* right, std::size_t count);
+        void combs(const float* delayed, float* left, float* right, std::size_t count);
+
+        // The longest piece that no line is shorter than, so a piece never reads what it wrote.
+        std::size_t piece = 1;
     };
 
     // What the current amount makes of the chain.
@@ -138,11 +157,6 @@ public:
     void resetEffects();
     void updateSettings();
     float compensation();
-    // Shapes the four doubled-rate samples of a frame in place: left, left, right, right. The clip
-    // gain is the product of the gains that follow the shaper, over the ceiling.
-    void shape(std::array<float, 4>& samples, float clipGain);
-    // The space signal from the dry frame, with the input power of the same frame.
-    void widen(float dryLeft, float dryRight, float inputPowerNow, float& left, float& right);
 
     std::uint64_t latency() const { return kDryDelay + lookahead; }
     float targetAmount() const { return target; }
@@ -157,27 +171,28 @@ private:
     static constexpr std::uint64_t kDryDelay = 31;
     static constexpr int kBins = 72;
 
-    static constexpr std::uint64_t kChunk = 32;
+    static constexpr std::uint64_t kChunk = kRun;
 
     // Values this small are stored as zero, so long silences leave exact zeros, not denormals.
     static float flushTiny(float value) { return value < 1e-15f && value > -1e-15f ? 0.0f : value; }
 
     // The limiter's gain history: the smallest of the last `width` gains, the gains before the
-    // first counting as 1. A queue of the candidates for the minimum keeps each step short.
+    // first counting as 1. Time is cut into blocks of `width` gains; a window then holds the end of
+    // the block before and the start of the present one, so its smallest gain is the smaller of
+    // the two parts' minima: the present block's so far, and the one before's from that place on,
+    // worked out once when that block was full.
     class WindowMinimum {
     public:
         explicit WindowMinimum(std::uint64_t width);
         void clear();
-        void push(float gain);
-        float smallest() const { return gains[head]; }
+        // Pushes count gains and gives the smallest of the window after each.
+        void push(const float* gains, std::uint64_t count, float* smallest);
 
     private:
-        std::uint64_t width;
-        std::vector<float> gains; // a ring of increasing gains, oldest first
-        std::vector<std::int64_t> indices;
-        std::uint64_t head = 0;
-        std::uint64_t count = 0;
-        std::int64_t pushed = 0;
+        std::vector<float> block;       // the present block's gains
+        std::vector<float> laterMinima; // of the block before: the smallest from each place to its end
+        std::uint64_t filled = 0;
+        float blockMinimum = 1;
     };
 
     // The compensation and loudness targets, renewed every 32 frames and held for one call.
@@ -186,11 +201,33 @@ private:
         float loudness;
     };
 
+    // One value per frame of a run of active frames, for the steps that pass the run along.
+    struct Run {
+        using Values = std::array<float, kRun>;
+        using Frames = std::array<float, 2 * kRun>;
+        alignas(16) Frames dry;
+        alignas(16) Frames pairs;       // interleaved frames on their way through a step
+        alignas(16) Values left, right; // the signal on its way through the chain
+        alignas(16) Values power, inputPower, level;
+        alignas(16) Values clipGain, compensation, loudness;
+        alignas(16) Values firstLeft, secondLeft, firstRight, secondRight; // at the doubled rate
+        alignas(16) Values spaceLeft, spaceRight;
+        alignas(16) Values send, reverbLeft, reverbRight;
+        alignas(16) std::array<std::int32_t, kRun> bins;
+    };
+
     void processChunk(float* frames, std::uint64_t count, Targets& targets);
     void passIdle(float* frames, std::uint64_t count);
     void runActive(float* frames, std::uint64_t count, Targets targets);
-    void delayDry(const float* frame, float& left, float& right);
-    void limit(float* frame, float left, float right, float peakGain, bool active, float mix);
+    // The steps of an active run, in order: detector and compressor gain, the doubled-rate
+    // shaper, reverb and wet frame, the space signal, and the mix into the limiter.
+    void detect(const float* frames, std::uint64_t count, Targets targets);
+    void shape(std::uint64_t count);
+    void reverberate(std::uint64_t count);
+    void widen(std::uint64_t count);
+    void mix(float* frames, std::uint64_t count);
+    void delayDry(const float* frames, std::uint64_t count, float* dry);
+    void limit(float* frames, std::uint64_t count, const float* mixed, const float* peakGains, bool active, float mix);
 
     double sampleRate;
     float target = 0;
@@ -216,6 +253,9 @@ private:
     float envelopeRelease;
     std::array<float, kBins> histogram{};
     float histogramDecay;
+    // Each bin's compressor gain, for the compressor settings it was worked out with.
+    std::array<float, kBins> binGains{};
+    std::array<float, 3> binGainsCompressor{NAN, NAN, NAN};
     float compensationGain = 1;
     float compensationCoefficient;
     float inputPower = 0;
@@ -241,44 +281,15 @@ private:
     float limiterRelease;
     std::array<float, 2 * kDryDelay> dryDelay{};
     std::uint64_t dryPosition = 0;
+    Run run{};
 };
 
-// The per-sample steps of the blocks, here so the stage's loops can inline them.
-
+// The per-sample step of the biquad, here so that callers can inline it.
 inline float Vividtone::Biquad::process(float x) {
     const float y = b0 * x + z1;
     z1 = flushTiny(b1 * x - a1 * y + z2);
     z2 = flushTiny(b2 * x - a2 * y);
     return y;
-}
-
-inline float Vividtone::Diffuser::process(float x) {
-    const float delayed = buffer[position];
-    const float stored = flushTiny(x + 0.6f * delayed);
-    buffer[position] = stored;
-    if (++position == buffer.size()) {
-        position = 0;
-    }
-    return delayed - 0.6f * stored;
-}
-
-inline float Vividtone::Reverb::comb(Comb& c, float x) const {
-    const float y = c.buffer[c.position];
-    c.store = flushTiny(y * (1 - damping) + c.store * damping);
-    c.buffer[c.position] = x + c.store * feedback;
-    if (++c.position == c.buffer.size()) {
-        c.position = 0;
-    }
-    return y;
-}
-
-inline float Vividtone::Reverb::allpass(Allpass& a, float x) const {
-    const float y = a.buffer[a.position];
-    a.buffer[a.position] = flushTiny(x + 0.5f * y);
-    if (++a.position == a.buffer.size()) {
-        a.position = 0;
-    }
-    return y - x;
 }
 
 } // namespace qz

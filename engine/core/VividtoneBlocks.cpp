@@ -28,23 +28,49 @@ void setFeedback(Vividtone::Biquad& filter, const Cookbook& c) {
     filter.a2 = static_cast<float>((1 - c.alpha) / c.a0);
 }
 
-// A dot product of n floats (a multiple of 8) in eight running sums, which the compiler can keep in
-// one vector register.
-template <std::size_t n> float dot(const float* a, const float* b) {
-    static_assert(n % 8 == 0);
-    float lanes[8] = {};
-    for (std::size_t i = 0; i < n; i += 8) {
-        for (std::size_t l = 0; l < 8; ++l) {
-            lanes[l] += a[i + l] * b[i + l];
+using lanes::Lanes;
+using lanes::load;
+using lanes::splat;
+using lanes::store;
+
+constexpr std::size_t kRun = Vividtone::kRun;
+
+// Passes count samples, no more than the line is long, along a delay line from its position on,
+// in at most two pieces that do not wrap and four at a time where they can: step(stored, sample)
+// changes both in place. The position moves past them.
+template <typename Step>
+void alongLine(std::vector<float>& line, std::uint64_t& position, float* samples, std::size_t count, Step step) {
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>(count, line.size() - position);
+        float* at = line.data() + position;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Lanes stored = load(at + i);
+            Lanes sample = load(samples + i);
+            step(stored, sample);
+            store(at + i, stored);
+            store(samples + i, sample);
+        }
+        for (; i < n; ++i) {
+            Lanes stored = splat(at[i]);
+            Lanes sample = splat(samples[i]);
+            step(stored, sample);
+            at[i] = stored[0];
+            samples[i] = sample[0];
+        }
+        samples += n;
+        count -= n;
+        position += n;
+        if (position == line.size()) {
+            position = 0;
         }
     }
-    return ((lanes[0] + lanes[4]) + (lanes[2] + lanes[6])) + ((lanes[1] + lanes[5]) + (lanes[3] + lanes[7]));
 }
 
-void advance(std::uint64_t& position, std::size_t length) {
-    if (++position == length) {
-        position = 0;
-    }
+void allpassStep(Lanes& stored, Lanes& sample) {
+    const Lanes delayed = stored;
+    stored = lanes::flushTiny(sample + 0.5f * delayed);
+    sample = delayed - sample;
 }
 
 } // namespace
@@ -61,6 +87,24 @@ void Vividtone::Biquad::lowpass(double sampleRate, double frequency) {
     b0 = b2 = static_cast<float>(0.5 * (1 - c.cosine) / c.a0);
     b1 = static_cast<float>((1 - c.cosine) / c.a0);
     setFeedback(*this, c);
+}
+
+float Vividtone::Diffuser::process(float x) {
+    process(&x, 1);
+    return x;
+}
+
+// In pieces no longer than the line, so that every sample a piece reads was written before it:
+// then the samples of a piece do not depend on one another.
+void Vividtone::Diffuser::process(float* samples, std::size_t count) {
+    for (std::size_t start = 0; start < count; start += buffer.size()) {
+        alongLine(buffer, position, samples + start, std::min(buffer.size(), count - start),
+                  [](Lanes& stored, Lanes& sample) {
+                      const Lanes delayed = stored;
+                      stored = lanes::flushTiny(sample + 0.6f * delayed);
+                      sample = delayed - 0.6f * stored;
+                  });
+    }
 }
 
 void Vividtone::Diffuser::reset() {
@@ -84,42 +128,91 @@ Vividtone::Oversampler::Oversampler() {
     for (int i = 0; i < kTaps; ++i) {
         taps_[i] = static_cast<float>(raw[i] / sum);
     }
-    for (int m = 0; m < kUpLength; ++m) {
-        const int k = kUpLength - 1 - m;
-        evenTaps[m] = taps_[2 * k];
-        oddTaps[m] = k < kUpLength - 1 ? taps_[2 * k + 1] : 0.0f;
+    for (std::size_t m = 0; m < kPairs; ++m) {
+        evenTaps[m] = splat(taps_[2 * m]);
+        oddTaps[m] = splat(m + 1 < kPairs ? taps_[2 * m + 1] : taps_[2 * m + 1] / 2);
     }
-    for (int m = 0; m < kTaps; ++m) {
-        downTaps[m + 1] = taps_[kTaps - 1 - m];
-    }
+}
+
+void Vividtone::Oversampler::up(float x, float& first, float& second) {
+    alignas(16) std::array<float, kRun> in{x};
+    alignas(16) std::array<float, kRun> firsts;
+    alignas(16) std::array<float, kRun> seconds;
+    up(in.data(), firsts.data(), seconds.data(), 1);
+    first = firsts[0];
+    second = seconds[0];
+}
+
+float Vividtone::Oversampler::down(float a, float b) {
+    alignas(16) std::array<float, kRun> firsts{a};
+    alignas(16) std::array<float, kRun> seconds{b};
+    alignas(16) std::array<float, kRun> out;
+    down(firsts.data(), seconds.data(), out.data(), 1);
+    return out[0];
 }
 
 // Zero-stuffing followed by the lowpass: the even taps make the first sample, the odd the second,
-// and the factor 2 restores the gain the stuffed zeros took.
-void Vividtone::Oversampler::up(float x, float& first, float& second) {
-    upPosition = (upPosition + 1) % kUpLength;
-    upHistory[upPosition] = x;
-    upHistory[upPosition + kUpLength] = x;
-    const float* run = upHistory.data() + upPosition + 1;
-    first = 2 * dot<kUpLength>(evenTaps.data(), run);
-    second = 2 * dot<kUpLength>(oddTaps.data(), run);
+// and the factor 2 restores the gain the stuffed zeros took. Sixteen outputs are summed side by
+// side, tap by tap, each over the inputs that tap meets.
+void Vividtone::Oversampler::up(const float* in, float* first, float* second, std::size_t count) {
+    alignas(16) std::array<float, kHistory + kRun> window{};
+    std::copy(upHistory.begin(), upHistory.end(), window.begin());
+    std::copy_n(in, count, window.begin() + kHistory);
+    for (std::size_t block = 0; block < count; block += 16) {
+        // x[31 + j] is the newest input of output j, x[j] its oldest.
+        const float* x = window.data() + block;
+        Lanes even[4] = {};
+        Lanes odd[4] = {};
+        for (std::size_t m = 0; m < kPairs; ++m) {
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g) {
+                const Lanes newer = load(x + kHistory - m + 4 * g);
+                even[g] += evenTaps[m] * (newer + load(x + m + 4 * g));
+                odd[g] += oddTaps[m] * (newer + load(x + 1 + m + 4 * g));
+            }
+        }
+        for (int g = 0; g < 4; ++g) {
+            store(first + block + 4 * g, 2 * even[g]);
+            store(second + block + 4 * g, 2 * odd[g]);
+        }
+    }
+    std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(count), kHistory, upHistory.begin());
 }
 
-// The filter is evaluated at the first sample of each pair; the second only enters the history.
-float Vividtone::Oversampler::down(float a, float b) {
-    downPosition = (downPosition + 1) % kTaps;
-    downHistory[downPosition] = a;
-    downHistory[downPosition + kTaps] = a;
-    const float y = dot<kTaps + 1>(downTaps.data(), downHistory.data() + downPosition);
-    downPosition = (downPosition + 1) % kTaps;
-    downHistory[downPosition] = b;
-    downHistory[downPosition + kTaps] = b;
-    return y;
+// The filter is evaluated at the first sample of each pair: the even taps meet the first samples,
+// the odd taps the second samples of the frames before.
+void Vividtone::Oversampler::down(const float* first, const float* second, float* out, std::size_t count) {
+    alignas(16) std::array<float, kHistory + kRun> firsts{};
+    // One more in front, so that a[31 + f] and b[32 + f] are the samples of output f.
+    alignas(16) std::array<float, kHistory + 1 + kRun> seconds{};
+    std::copy(downFirsts.begin(), downFirsts.end(), firsts.begin());
+    std::copy(downSeconds.begin(), downSeconds.end(), seconds.begin() + 1);
+    std::copy_n(first, count, firsts.begin() + kHistory);
+    std::copy_n(second, count, seconds.begin() + kHistory + 1);
+    for (std::size_t block = 0; block < count; block += 16) {
+        const float* a = firsts.data() + block;
+        const float* b = seconds.data() + block;
+        Lanes even[4] = {};
+        Lanes odd[4] = {};
+        for (std::size_t m = 0; m < kPairs; ++m) {
+#pragma GCC unroll 4
+            for (int g = 0; g < 4; ++g) {
+                even[g] += evenTaps[m] * (load(a + kHistory - m + 4 * g) + load(a + m + 4 * g));
+                odd[g] += oddTaps[m] * (load(b + kHistory - m + 4 * g) + load(b + 1 + m + 4 * g));
+            }
+        }
+        for (int g = 0; g < 4; ++g) {
+            store(out + block + 4 * g, even[g] + odd[g]);
+        }
+    }
+    std::copy_n(firsts.begin() + static_cast<std::ptrdiff_t>(count), kHistory, downFirsts.begin());
+    std::copy_n(seconds.begin() + static_cast<std::ptrdiff_t>(count) + 1, kHistory, downSeconds.begin());
 }
 
 void Vividtone::Oversampler::reset() {
     upHistory.fill(0.0f);
-    downHistory.fill(0.0f);
+    downFirsts.fill(0.0f);
+    downSeconds.fill(0.0f);
 }
 
 void Vividtone::Reverb::init(std::int32_t sampleRate) {
@@ -138,6 +231,17 @@ void Vividtone::Reverb::init(std::int32_t sampleRate) {
     }
     predelay.assign(static_cast<std::size_t>(std::lround(sampleRate * 20.0 / 1000)), 0.0f);
     predelayPosition = 0;
+    piece = std::min(kRun, predelay.size());
+    for (const auto* combs : {&leftCombs, &rightCombs}) {
+        for (const Comb& c : *combs) {
+            piece = std::min(piece, c.buffer.size());
+        }
+    }
+    for (const auto* allpasses : {&leftAllpasses, &rightAllpasses}) {
+        for (const Allpass& a : *allpasses) {
+            piece = std::min(piece, a.buffer.size());
+        }
+    }
 }
 
 // The comb and allpass positions stay: over all-zero lines they make no difference.
@@ -163,18 +267,114 @@ void Vividtone::Reverb::setRoom(float roomSize, float newDamping) {
 }
 
 void Vividtone::Reverb::process(float x, float& left, float& right) {
-    const float delayed = predelay[predelayPosition];
-    predelay[predelayPosition] = x;
-    advance(predelayPosition, predelay.size());
-    left = 0;
-    right = 0;
-    for (int k = 0; k < 8; ++k) {
-        left += comb(leftCombs[k], delayed);
-        right += comb(rightCombs[k], delayed);
+    process(&x, &left, &right, 1);
+}
+
+void Vividtone::Reverb::process(const float* in, float* left, float* right, std::size_t count) {
+    for (std::size_t start = 0; start < count; start += piece) {
+        const std::size_t n = std::min(piece, count - start);
+        alignas(16) std::array<float, kRun> l;
+        alignas(16) std::array<float, kRun> r;
+        processPiece(in + start, l.data(), r.data(), n);
+        std::copy_n(l.begin(), n, left + start);
+        std::copy_n(r.begin(), n, right + start);
     }
+}
+
+// A piece is no longer than any line, so everything it reads from a line was written before it.
+void Vividtone::Reverb::processPiece(const float* in, float* left, float* right, std::size_t count) {
+    alignas(16) std::array<float, kRun> delayed;
+    std::copy_n(in, count, delayed.begin());
+    alongLine(predelay, predelayPosition, delayed.data(), count,
+              [](Lanes& stored, Lanes& sample) { std::swap(stored, sample); });
+    combs(delayed.data(), left, right, count);
     for (int k = 0; k < 4; ++k) {
-        left = allpass(leftAllpasses[k], left);
-        right = allpass(rightAllpasses[k], right);
+        alongLine(leftAllpasses[k].buffer, leftAllpasses[k].position, left, count, allpassStep);
+        alongLine(rightAllpasses[k].buffer, rightAllpasses[k].position, right, count, allpassStep);
+    }
+}
+
+// Four combs side by side in the lanes: what they give out was stored before the piece and is read
+// first; only their filter stores then go from sample to sample. Each comb works in its line where
+// its part of the piece does not wrap, and on a copy where it does.
+void Vividtone::Reverb::combs(const float* delayed, float* left, float* right, std::size_t count) {
+    constexpr int kCombs = 16;
+    std::array<Comb*, kCombs> all;
+    std::array<float*, kCombs> at;
+    alignas(16) std::array<std::array<float, kRun>, kCombs> copies;
+    for (int c = 0; c < kCombs; ++c) {
+        Comb& comb = c < 8 ? leftCombs[c] : rightCombs[c - 8];
+        all[c] = &comb;
+        const std::size_t ahead = comb.buffer.size() - comb.position;
+        if (ahead >= count) {
+            at[c] = comb.buffer.data() + comb.position;
+        } else {
+            at[c] = copies[c].data();
+            std::copy_n(comb.buffer.begin() + static_cast<std::ptrdiff_t>(comb.position), ahead, at[c]);
+            std::copy_n(comb.buffer.begin(), count - ahead, at[c] + ahead);
+        }
+    }
+
+    const float keep = 1 - damping;
+    std::array<Lanes, 4> stored;
+    for (int g = 0; g < 4; ++g) {
+        stored[g] = Lanes{all[4 * g]->store, all[4 * g + 1]->store, all[4 * g + 2]->store, all[4 * g + 3]->store};
+    }
+    std::size_t t = 0;
+    for (; t + 4 <= count; t += 4) {
+        Lanes sums[2] = {};
+#pragma GCC unroll 4
+        for (int g = 0; g < 4; ++g) {
+            Lanes y[4];
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                y[k] = load(at[4 * g + k] + t);
+                sums[g / 2] += y[k];
+            }
+            lanes::transpose(y[0], y[1], y[2], y[3]);
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                stored[g] = lanes::flushTiny(y[i] * keep + stored[g] * damping);
+                y[i] = delayed[t + i] + stored[g] * feedback;
+            }
+            lanes::transpose(y[0], y[1], y[2], y[3]);
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k) {
+                store(at[4 * g + k] + t, y[k]);
+            }
+        }
+        store(left + t, sums[0]);
+        store(right + t, sums[1]);
+    }
+    for (; t < count; ++t) {
+        float sums[2] = {};
+        for (int g = 0; g < 4; ++g) {
+            const Lanes y{at[4 * g][t], at[4 * g + 1][t], at[4 * g + 2][t], at[4 * g + 3][t]};
+            for (int k = 0; k < 4; ++k) {
+                sums[g / 2] += y[k];
+            }
+            stored[g] = lanes::flushTiny(y * keep + stored[g] * damping);
+            const Lanes x = delayed[t] + stored[g] * feedback;
+            for (int k = 0; k < 4; ++k) {
+                at[4 * g + k][t] = x[k];
+            }
+        }
+        left[t] = sums[0];
+        right[t] = sums[1];
+    }
+
+    for (int c = 0; c < kCombs; ++c) {
+        Comb& comb = *all[c];
+        comb.store = stored[c / 4][c % 4];
+        const std::size_t ahead = comb.buffer.size() - comb.position;
+        if (ahead < count) {
+            std::copy_n(at[c], ahead, comb.buffer.begin() + static_cast<std::ptrdiff_t>(comb.position));
+            std::copy_n(at[c] + ahead, count - ahead, comb.buffer.begin());
+        }
+        comb.position += count;
+        if (comb.position >= comb.buffer.size()) {
+            comb.position -= comb.buffer.size();
+        }
     }
 }
 
