@@ -1,4 +1,9 @@
+// Eight-lane vectors pass only between inlined helpers, never through a real call, so the warning
+// about how such values would be passed without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "core/Vividtone.h"
+#include "core/VividtoneLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +28,12 @@ float onePole(double tau, double rate) {
 }
 
 using lanes::IntLanes;
+using lanes::IntWide;
 using lanes::Lanes;
 using lanes::load;
 using lanes::splat;
 using lanes::store;
+using lanes::Wide;
 
 // Decibels to a factor; 0.11512925 is ln 10 / 20.
 float fromDb(float db) {
@@ -106,6 +113,12 @@ private:
     Vividtone::Biquad& right_;
     Lanes b0, b1, b2, a1, a2, z1, z2;
 };
+
+// The samples of a frame at the doubled rate in time order, (first left, second left, first right,
+// second right), and back: the same exchange of the middle lanes.
+Lanes inTimeOrder(Lanes x) {
+    return __builtin_shufflevector(x, x, 0, 2, 1, 3);
+}
 
 void advance(std::uint64_t& position, std::uint64_t length) {
     if (++position == length) {
@@ -268,7 +281,7 @@ void Vividtone::updateSettings() {
 
 // The gain that gives the compressed signal the power of the uncompressed one, judged from the
 // histogram of recent levels, which decays here, once per 32 frames.
-float Vividtone::compensation() {
+QZ_VIVIDTONE_CLONES float Vividtone::compensation() {
     const Settings& s = settings_;
     const std::array<float, 3> compressor{s.threshold, s.ratio, s.makeupGain};
     if (compressor != binGainsCompressor) {
@@ -426,7 +439,7 @@ void Vividtone::runActive(float* frames, std::uint64_t count, Targets targets) {
 
 // Input highpasses, powers, detector and compressor gain, with the gains that move every frame.
 // The states that go from frame to frame are held in locals, which the compiler keeps in registers.
-void Vividtone::detect(const float* frames, std::uint64_t count, Targets targets) {
+QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t count, Targets targets) {
     const Settings& s = settings_;
     Run& r = run;
     delayDry(frames, count, r.dry.data());
@@ -481,32 +494,40 @@ void Vividtone::detect(const float* frames, std::uint64_t count, Targets targets
 // Up to twice the rate, the exciter, the low-band saturator, the saturator and the clipper, and
 // back down. Between the two filters a frame is one vector: (first left, first right, second
 // left, second right).
-void Vividtone::shape(std::uint64_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
     const Settings& s = settings_;
     Run& r = run;
     oversamplers[0].up(r.left.data(), r.firstLeft.data(), r.secondLeft.data(), count);
     oversamplers[1].up(r.right.data(), r.firstRight.data(), r.secondRight.data(), count);
-    alignas(16) std::array<Lanes, kRun> doubled{};
+    // Four floats a frame from here: first left, first right, second left, second right. Steps
+    // that treat each value alone take two frames at a time.
+    alignas(32) std::array<float, 4 * kRun> doubled{};
+    alignas(32) std::array<float, 4 * kRun> band{};
     for (std::uint64_t j = 0; j < count; j += 4) {
         Lanes x[4] = {load(&r.firstLeft[j]), load(&r.firstRight[j]), load(&r.secondLeft[j]), load(&r.secondRight[j])};
         lanes::transpose(x[0], x[1], x[2], x[3]);
-        std::copy(x, x + 4, doubled.begin() + static_cast<std::ptrdiff_t>(j));
+        for (int k = 0; k < 4; ++k) {
+            store(&doubled[4 * (j + k)], x[k]);
+        }
     }
 
     // Each step below is a loop of its own: a short loop lets the processor work on several frames
     // at once, where one long loop would wait on each frame's chain of steps in turn.
-    alignas(16) std::array<Lanes, kRun> band;
     BiquadPair exciter(exciterHighpasses[0], exciterHighpasses[1]);
     for (std::uint64_t j = 0; j < count; ++j) {
-        const Lanes h = exciter.processTwo(doubled[j]);
-        band[j] = lanes::tanh(3 * h) + 0.6f * lanes::absolute(h);
+        store(&band[4 * j], exciter.processTwo(load(&doubled[4 * j])));
     }
     exciter.save();
+    for (std::uint64_t j = 0; j < count; j += 2) {
+        const Wide h = load<Wide>(&band[4 * j]);
+        store(&band[4 * j], lanes::tanh(3 * h) + 0.6f * lanes::absolute(h));
+    }
     BiquadPair exciterSend(exciterSendHighpasses[0], exciterSendHighpasses[1]);
     BiquadPair lowBand(lowBandLowpasses[0], lowBandLowpasses[1]);
     for (std::uint64_t j = 0; j < count; ++j) {
-        doubled[j] += s.brilliance * exciterSend.processTwo(band[j]);
-        band[j] = lowBand.processTwo(doubled[j]);
+        const Lanes x = load(&doubled[4 * j]) + s.brilliance * exciterSend.processTwo(load(&band[4 * j]));
+        store(&doubled[4 * j], x);
+        store(&band[4 * j], lowBand.processTwo(x));
     }
     exciterSend.save();
     lowBand.save();
@@ -514,70 +535,77 @@ void Vividtone::shape(std::uint64_t count) {
     // The low band's power averages and gain are shared by both channels and move at every
     // sample, in the order left, left, right, right.
     if (s.lowBandAmount > 0) {
-        alignas(16) std::array<Lanes, kRun> shaped;
-        for (std::uint64_t j = 0; j < count; ++j) {
-            shaped[j] = lanes::tanh(s.lowBandDrive * band[j]) / s.lowBandDrive;
+        alignas(32) std::array<float, 4 * kRun> shaped{};
+        for (std::uint64_t j = 0; j < count; j += 2) {
+            store(&shaped[4 * j], lanes::tanh(s.lowBandDrive * load<Wide>(&band[4 * j])) / s.lowBandDrive);
         }
-        // Lane by lane in time order, first left, second left, first right, second right, with
-        // the chain of averages and gain kept apart from the vector work around it.
+        // The chain of averages and gain goes sample by sample in time order, with the squares
+        // worked out four at a time beforehand.
+        alignas(32) std::array<float, 4 * kRun> squares{};
+        alignas(32) std::array<float, 4 * kRun> shapedSquares{};
+        for (std::uint64_t j = 0; j < count; ++j) {
+            const Lanes u = load(&band[4 * j]);
+            const Lanes v = load(&shaped[4 * j]);
+            store(&squares[4 * j], inTimeOrder(u * u));
+            store(&shapedSquares[4 * j], inTimeOrder(v * v));
+        }
         float power = lowBandPower;
         float shapedPower = lowBandShapedPower;
         float gain = lowBandGain;
-        alignas(16) std::array<Lanes, kRun> gains;
-        const auto step = [&](float u, float v) {
-            power += (u * u - power) * lowBandCoefficient;
-            shapedPower += (v * v - shapedPower) * lowBandCoefficient;
+        alignas(32) std::array<float, 4 * kRun> gains{};
+        for (std::uint64_t i = 0; i < 4 * count; ++i) {
+            power += (squares[i] - power) * lowBandCoefficient;
+            shapedPower += (shapedSquares[i] - shapedPower) * lowBandCoefficient;
             if (shapedPower > 1e-12f) {
                 const float wanted = std::min(4.0f, std::max(1.0f, std::sqrt(power / shapedPower)));
                 gain += (wanted - gain) * lowBandCoefficient;
             }
-            return gain;
-        };
-        for (std::uint64_t j = 0; j < count; ++j) {
-            const Lanes u = band[j];
-            const Lanes v = shaped[j];
-            const float firstLeft = step(u[0], v[0]);
-            const float secondLeft = step(u[2], v[2]);
-            const float firstRight = step(u[1], v[1]);
-            gains[j] = Lanes{firstLeft, firstRight, secondLeft, step(u[3], v[3])};
+            gains[i] = gain;
         }
         lowBandPower = power;
         lowBandShapedPower = shapedPower;
         lowBandGain = gain;
         for (std::uint64_t j = 0; j < count; ++j) {
-            doubled[j] += (shaped[j] * gains[j] - band[j]) * s.lowBandAmount;
+            const Lanes x = load(&doubled[4 * j]);
+            const Lanes u = load(&band[4 * j]);
+            store(&doubled[4 * j], x + (load(&shaped[4 * j]) * inTimeOrder(load(&gains[4 * j])) - u) * s.lowBandAmount);
         }
     }
 
-    for (std::uint64_t j = 0; j < count; ++j) {
-        Lanes x = doubled[j];
-        const Lanes saturated = (lanes::tanh((s.bias + x) * s.drive) - s.biasOffset) / s.drive;
+    for (std::uint64_t j = 0; j < count; j += 2) {
+        Wide x = load<Wide>(&doubled[4 * j]);
+        const Wide saturated = (lanes::tanh((s.bias + x) * s.drive) - s.biasOffset) / s.drive;
         x += (saturated - x) * s.saturation;
         // The clipping level sits at the ceiling after the gains that follow in the chain.
         if (s.clipper > 0) {
-            const float g = r.clipGain[j];
-            const Lanes z = x * g;
-            const IntLanes sign = reinterpret_cast<IntLanes>(z) & static_cast<std::int32_t>(0x80000000u);
-            const Lanes one = reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(splat(1.0f)) | sign);
-            const Lanes clipped = lanes::absolute(z) < 1.5f ? z - 0.14814815f * z * z * z : one;
+            const Wide g =
+                __builtin_shufflevector(splat(r.clipGain[j]), splat(r.clipGain[j + 1]), 0, 1, 2, 3, 4, 5, 6, 7);
+            const Wide z = x * g;
+            const IntWide sign = reinterpret_cast<IntWide>(z) & static_cast<std::int32_t>(0x80000000u);
+            const Wide one = reinterpret_cast<Wide>(reinterpret_cast<IntWide>(splat<Wide>(1.0f)) | sign);
+            const Wide clipped = lanes::absolute(z) < 1.5f ? z - 0.14814815f * z * z * z : one;
             x += (clipped / g - x) * s.clipper;
         }
-        doubled[j] = x < -4.0f ? splat(-4.0f) : x > 4.0f ? splat(4.0f) : x;
+        store(&doubled[4 * j], x < -4.0f ? splat<Wide>(-4.0f) : x > 4.0f ? splat<Wide>(4.0f) : x);
     }
 
     for (std::uint64_t j = 0; j < count; j += 4) {
-        lanes::transpose(doubled[j], doubled[j + 1], doubled[j + 2], doubled[j + 3]);
-        store(&r.firstLeft[j], doubled[j]);
-        store(&r.firstRight[j], doubled[j + 1]);
-        store(&r.secondLeft[j], doubled[j + 2]);
-        store(&r.secondRight[j], doubled[j + 3]);
+        Lanes x[4];
+        for (int k = 0; k < 4; ++k) {
+            x[k] = load(&doubled[4 * (j + k)]);
+        }
+        lanes::transpose(x[0], x[1], x[2], x[3]);
+        store(&r.firstLeft[j], x[0]);
+        store(&r.firstRight[j], x[1]);
+        store(&r.secondLeft[j], x[2]);
+        store(&r.secondRight[j], x[3]);
     }
     oversamplers[0].down(r.firstLeft.data(), r.secondLeft.data(), r.left.data(), count);
     oversamplers[1].down(r.firstRight.data(), r.secondRight.data(), r.right.data(), count);
 }
 
 // The reverb fed from the mid band, and the wet frame with the output power it leaves.
-void Vividtone::reverberate(std::uint64_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
     const Settings& s = settings_;
     Run& r = run;
     for (std::uint64_t j = 0; j < count; j += 4) {
@@ -610,7 +638,7 @@ void Vividtone::reverberate(std::uint64_t count) {
 
 // The space signal: the dry high band, evened out, brought to the input's power and spread with
 // its mid diffused.
-void Vividtone::widen(std::uint64_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::widen(std::uint64_t count) {
     Run& r = run;
     std::copy_n(r.dry.begin(), 2 * count, r.pairs.begin());
     BiquadPair first(spaceHighpasses[0], spaceHighpasses[2]);
@@ -674,7 +702,7 @@ void Vividtone::widen(std::uint64_t count) {
 }
 
 // Dry, wet and space into the frame, its peak gain, and the limiter.
-void Vividtone::mix(float* frames, std::uint64_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::mix(float* frames, std::uint64_t count) {
     const Settings& s = settings_;
     Run& r = run;
     // 0.35481343 is about -9 dB.

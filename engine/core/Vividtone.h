@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/VividtoneLanes.h"
-
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -72,10 +70,10 @@ public:
         // The filter is symmetric, and so is each of its two phases: the taps that meet the even
         // doubled-rate samples (m and 31 - m are equal) and those that meet the odd ones (m and
         // 30 - m). Each pair of inputs that share a tap is added first. The odd phase's middle tap
-        // pairs with itself, so it is kept halved. Every tap fills all four lanes.
+        // pairs with itself, so it is kept halved. Every tap is there eight times, to fill a vector.
         static constexpr std::size_t kPairs = (kHistory + 1) / 2;
-        std::array<lanes::Lanes, kPairs> evenTaps{};
-        std::array<lanes::Lanes, kPairs> oddTaps{};
+        alignas(32) std::array<float, 8 * kPairs> evenTaps{};
+        alignas(32) std::array<float, 8 * kPairs> oddTaps{};
         // The last inputs, oldest first: of up, and of down's first and second samples.
         std::array<float, kHistory> upHistory{};
         std::array<float, kHistory> downFirsts{};

@@ -1,4 +1,9 @@
+// Eight-lane vectors pass only between inlined helpers, never through a real call, so the warning
+// about how such values would be passed without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "core/Vividtone.h"
+#include "core/VividtoneLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +37,7 @@ using lanes::Lanes;
 using lanes::load;
 using lanes::splat;
 using lanes::store;
+using lanes::Wide;
 
 constexpr std::size_t kRun = Vividtone::kRun;
 
@@ -96,7 +102,7 @@ float Vividtone::Diffuser::process(float x) {
 
 // In pieces no longer than the line, so that every sample a piece reads was written before it:
 // then the samples of a piece do not depend on one another.
-void Vividtone::Diffuser::process(float* samples, std::size_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::Diffuser::process(float* samples, std::size_t count) {
     for (std::size_t start = 0; start < count; start += buffer.size()) {
         alongLine(buffer, position, samples + start, std::min(buffer.size(), count - start),
                   [](Lanes& stored, Lanes& sample) {
@@ -129,8 +135,8 @@ Vividtone::Oversampler::Oversampler() {
         taps_[i] = static_cast<float>(raw[i] / sum);
     }
     for (std::size_t m = 0; m < kPairs; ++m) {
-        evenTaps[m] = splat(taps_[2 * m]);
-        oddTaps[m] = splat(m + 1 < kPairs ? taps_[2 * m + 1] : taps_[2 * m + 1] / 2);
+        std::fill_n(&evenTaps[8 * m], 8, taps_[2 * m]);
+        std::fill_n(&oddTaps[8 * m], 8, m + 1 < kPairs ? taps_[2 * m + 1] : taps_[2 * m + 1] / 2);
     }
 }
 
@@ -154,26 +160,28 @@ float Vividtone::Oversampler::down(float a, float b) {
 // Zero-stuffing followed by the lowpass: the even taps make the first sample, the odd the second,
 // and the factor 2 restores the gain the stuffed zeros took. Sixteen outputs are summed side by
 // side, tap by tap, each over the inputs that tap meets.
-void Vividtone::Oversampler::up(const float* in, float* first, float* second, std::size_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* first, float* second, std::size_t count) {
     alignas(16) std::array<float, kHistory + kRun> window{};
     std::copy(upHistory.begin(), upHistory.end(), window.begin());
     std::copy_n(in, count, window.begin() + kHistory);
     for (std::size_t block = 0; block < count; block += 16) {
         // x[31 + j] is the newest input of output j, x[j] its oldest.
         const float* x = window.data() + block;
-        Lanes even[4] = {};
-        Lanes odd[4] = {};
+        Wide even[2] = {};
+        Wide odd[2] = {};
         for (std::size_t m = 0; m < kPairs; ++m) {
-#pragma GCC unroll 4
-            for (int g = 0; g < 4; ++g) {
-                const Lanes newer = load(x + kHistory - m + 4 * g);
-                even[g] += evenTaps[m] * (newer + load(x + m + 4 * g));
-                odd[g] += oddTaps[m] * (newer + load(x + 1 + m + 4 * g));
+            const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
+            const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
+#pragma GCC unroll 2
+            for (int g = 0; g < 2; ++g) {
+                const Wide newer = load<Wide>(x + kHistory - m + 8 * g);
+                even[g] += evenTap * (newer + load<Wide>(x + m + 8 * g));
+                odd[g] += oddTap * (newer + load<Wide>(x + 1 + m + 8 * g));
             }
         }
-        for (int g = 0; g < 4; ++g) {
-            store(first + block + 4 * g, 2 * even[g]);
-            store(second + block + 4 * g, 2 * odd[g]);
+        for (int g = 0; g < 2; ++g) {
+            store(first + block + 8 * g, 2 * even[g]);
+            store(second + block + 8 * g, 2 * odd[g]);
         }
     }
     std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(count), kHistory, upHistory.begin());
@@ -181,7 +189,8 @@ void Vividtone::Oversampler::up(const float* in, float* first, float* second, st
 
 // The filter is evaluated at the first sample of each pair: the even taps meet the first samples,
 // the odd taps the second samples of the frames before.
-void Vividtone::Oversampler::down(const float* first, const float* second, float* out, std::size_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::down(const float* first, const float* second, float* out,
+                                                      std::size_t count) {
     alignas(16) std::array<float, kHistory + kRun> firsts{};
     // One more in front, so that a[31 + f] and b[32 + f] are the samples of output f.
     alignas(16) std::array<float, kHistory + 1 + kRun> seconds{};
@@ -192,17 +201,19 @@ void Vividtone::Oversampler::down(const float* first, const float* second, float
     for (std::size_t block = 0; block < count; block += 16) {
         const float* a = firsts.data() + block;
         const float* b = seconds.data() + block;
-        Lanes even[4] = {};
-        Lanes odd[4] = {};
+        Wide even[2] = {};
+        Wide odd[2] = {};
         for (std::size_t m = 0; m < kPairs; ++m) {
-#pragma GCC unroll 4
-            for (int g = 0; g < 4; ++g) {
-                even[g] += evenTaps[m] * (load(a + kHistory - m + 4 * g) + load(a + m + 4 * g));
-                odd[g] += oddTaps[m] * (load(b + kHistory - m + 4 * g) + load(b + 1 + m + 4 * g));
+            const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
+            const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
+#pragma GCC unroll 2
+            for (int g = 0; g < 2; ++g) {
+                even[g] += evenTap * (load<Wide>(a + kHistory - m + 8 * g) + load<Wide>(a + m + 8 * g));
+                odd[g] += oddTap * (load<Wide>(b + kHistory - m + 8 * g) + load<Wide>(b + 1 + m + 8 * g));
             }
         }
-        for (int g = 0; g < 4; ++g) {
-            store(out + block + 4 * g, even[g] + odd[g]);
+        for (int g = 0; g < 2; ++g) {
+            store(out + block + 8 * g, even[g] + odd[g]);
         }
     }
     std::copy_n(firsts.begin() + static_cast<std::ptrdiff_t>(count), kHistory, downFirsts.begin());
@@ -282,7 +293,8 @@ void Vividtone::Reverb::process(const float* in, float* left, float* right, std:
 }
 
 // A piece is no longer than any line, so everything it reads from a line was written before it.
-void Vividtone::Reverb::processPiece(const float* in, float* left, float* right, std::size_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::Reverb::processPiece(const float* in, float* left, float* right,
+                                                         std::size_t count) {
     alignas(16) std::array<float, kRun> delayed;
     std::copy_n(in, count, delayed.begin());
     alongLine(predelay, predelayPosition, delayed.data(), count,
@@ -297,7 +309,7 @@ void Vividtone::Reverb::processPiece(const float* in, float* left, float* right,
 // Four combs side by side in the lanes: what they give out was stored before the piece and is read
 // first; only their filter stores then go from sample to sample. Each comb works in its line where
 // its part of the piece does not wrap, and on a copy where it does.
-void Vividtone::Reverb::combs(const float* delayed, float* left, float* right, std::size_t count) {
+QZ_VIVIDTONE_CLONES void Vividtone::Reverb::combs(const float* delayed, float* left, float* right, std::size_t count) {
     constexpr int kCombs = 16;
     std::array<Comb*, kCombs> all;
     std::array<float*, kCombs> at;

@@ -3,43 +3,69 @@
 #include <cstdint>
 #include <cstring>
 
-// Four floats that the compiler keeps in one vector register (SSE2 on every x86-64), and the few
-// functions the Vividtone stage needs on them. The stage works on runs of frames, so most of its
-// steps handle four frames, or both samples of both channels of one frame, at a time.
+// Vectors of floats and the few functions the Vividtone stage needs on them, all inlined so that
+// each build of a calling function gets them in its own instructions. The stage works on
+// runs of frames, so most of its steps handle four or eight frames, or both samples of both
+// channels of one or two frames, at a time.
+//
+// The stage's busiest functions are built twice, for any x86-64 and with AVX, and the loader picks
+// the one this processor runs. Both do the same arithmetic in the same order (AVX brings no fused
+// multiply-add), so the sound does not depend on the pick.
+#if defined(__x86_64__)
+#define QZ_VIVIDTONE_CLONES __attribute__((target_clones("avx", "default")))
+#else
+#define QZ_VIVIDTONE_CLONES
+#endif
+
 namespace qz::lanes {
 
+// Four floats: one SSE register, which every x86-64 has.
 using Lanes = float __attribute__((vector_size(16)));
 using IntLanes = std::int32_t __attribute__((vector_size(16)));
+// Eight floats: one AVX register, or two SSE registers side by side.
+using Wide = float __attribute__((vector_size(32)));
+using IntWide = std::int32_t __attribute__((vector_size(32)));
 
-inline Lanes splat(float x) {
+template <typename V> struct IntegersOf;
+template <> struct IntegersOf<Lanes> { using type = IntLanes; };
+template <> struct IntegersOf<Wide> { using type = IntWide; };
+template <typename V> using Integers = typename IntegersOf<V>::type;
+
+template <typename V = Lanes> V splat(float x);
+
+template <> [[gnu::always_inline]] inline Lanes splat<Lanes>(float x) {
     return Lanes{x, x, x, x};
 }
 
+template <> [[gnu::always_inline]] inline Wide splat<Wide>(float x) {
+    return Wide{x, x, x, x, x, x, x, x};
+}
+
 // Any address: the runs' arrays and the delay lines are read at every offset.
-inline Lanes load(const float* from) {
-    Lanes x;
+template <typename V = Lanes> [[gnu::always_inline]] inline V load(const float* from) {
+    V x;
     std::memcpy(&x, from, sizeof x);
     return x;
 }
 
-inline void store(float* to, Lanes x) {
+template <typename V> [[gnu::always_inline]] inline void store(float* to, V x) {
     std::memcpy(to, &x, sizeof x);
 }
 
-inline Lanes absolute(Lanes x) {
-    return reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(x) & 0x7fffffff);
+template <typename V> [[gnu::always_inline]] inline V absolute(V x) {
+    return reinterpret_cast<V>(reinterpret_cast<Integers<V>>(x) & 0x7fffffff);
 }
 
 // Values this small are stored as zero, so long silences leave exact zeros, not denormals.
-inline Lanes flushTiny(Lanes x) {
-    return absolute(x) < 1e-15f ? Lanes{} : x;
+template <typename V> [[gnu::always_inline]] inline V flushTiny(V x) {
+    return absolute(x) < 1e-15f ? V{} : x;
 }
 
-inline Lanes min(Lanes a, Lanes b) {
+template <typename V> [[gnu::always_inline]] inline V min(V a, V b) {
     return b < a ? b : a;
 }
 
-inline Lanes max(Lanes a, Lanes b) {
+template <typename V> [[gnu::always_inline]] inline V max(V a, V b) {
     return a < b ? b : a;
 }
 
@@ -70,60 +96,60 @@ inline void interleave(float* frames, Lanes left, Lanes right) {
 
 // exp(r) for |r| <= ln 2 / 2 by its degree-7 series, summed in pairs so that few steps wait on
 // one another.
-inline Lanes expReduced(Lanes r) {
-    const Lanes r2 = r * r;
-    const Lanes low = (1 + r) + r2 * (1.0f / 2 + r * (1.0f / 6));
-    const Lanes high = (1.0f / 24 + r * (1.0f / 120)) + r2 * (1.0f / 720 + r * (1.0f / 5040));
+template <typename V> [[gnu::always_inline]] inline V expReduced(V r) {
+    const V r2 = r * r;
+    const V low = (1 + r) + r2 * (1.0f / 2 + r * (1.0f / 6));
+    const V high = (1.0f / 24 + r * (1.0f / 120)) + r2 * (1.0f / 720 + r * (1.0f / 5040));
     return low + (r2 * r2) * high;
 }
 
 // exp(e) = 2^n exp(r) with e = n ln 2 + r, the power of two put straight into the exponent bits.
-inline Lanes expScaled(Lanes e, IntLanes n) {
-    const Lanes nf = __builtin_convertvector(n, Lanes);
-    const Lanes r = (e - nf * 0.693359375f) + nf * 2.12194440e-4f;
-    return expReduced(r) * reinterpret_cast<Lanes>((n + 127) << 23);
+template <typename V> [[gnu::always_inline]] inline V expScaled(V e, Integers<V> n) {
+    const V nf = __builtin_convertvector(n, V);
+    const V r = (e - nf * 0.693359375f) + nf * 2.12194440e-4f;
+    return expReduced(r) * reinterpret_cast<V>((n + 127) << 23);
 }
 
 // exp(e) within about an ulp. Arguments are held to -87..88 (not-a-number counts as -87), where
 // exp(-87) is too small for any caller to tell from 0.
-inline Lanes exp(Lanes e) {
-    e = e > -87.0f ? e : splat(-87.0f);
-    e = e < 88.0f ? e : splat(88.0f);
-    const Lanes scaled = e * 1.44269504f;
-    return expScaled(e, __builtin_convertvector(scaled + (scaled < 0 ? splat(-0.5f) : splat(0.5f)), IntLanes));
+template <typename V> [[gnu::always_inline]] inline V exp(V e) {
+    e = e > -87.0f ? e : splat<V>(-87.0f);
+    e = e < 88.0f ? e : splat<V>(88.0f);
+    const V scaled = e * 1.44269504f;
+    return expScaled(e, __builtin_convertvector(scaled + (scaled < 0 ? splat<V>(-0.5f) : splat<V>(0.5f)), Integers<V>));
 }
 
 // The same for e <= 0, with less to check.
-inline Lanes expNonPositive(Lanes e) {
-    e = e > -87.0f ? e : splat(-87.0f);
-    return expScaled(e, __builtin_convertvector(e * 1.44269504f - 0.5f, IntLanes));
+template <typename V> [[gnu::always_inline]] inline V expNonPositive(V e) {
+    e = e > -87.0f ? e : splat<V>(-87.0f);
+    return expScaled(e, __builtin_convertvector(e * 1.44269504f - 0.5f, Integers<V>));
 }
 
 // log10(x) within about two ulp for a normal positive x: x = m 2^e with m in [0.707, 1.414) and
 // ln m = 2 atanh(s), s = (m - 1) / (m + 1), by its series. Infinity and not-a-number pass through.
-inline Lanes log10(Lanes x) {
-    const IntLanes bits = reinterpret_cast<IntLanes>(x);
-    Lanes m = reinterpret_cast<Lanes>((bits & 0x007fffff) | 0x3f800000);
-    const IntLanes high = m > 1.41421356f;
+template <typename V> [[gnu::always_inline]] inline V log10(V x) {
+    const Integers<V> bits = reinterpret_cast<Integers<V>>(x);
+    V m = reinterpret_cast<V>((bits & 0x007fffff) | 0x3f800000);
+    const Integers<V> high = m > 1.41421356f;
     m = high ? m * 0.5f : m;
-    const Lanes e = __builtin_convertvector((bits >> 23) - 127 - high, Lanes);
-    const Lanes s = (m - 1) / (m + 1);
-    const Lanes z = s * s;
-    const Lanes ln = 2 * s + s * (z * (2.0f / 3 + z * (2.0f / 5 + z * (2.0f / 7 + z * (2.0f / 9)))));
+    const V e = __builtin_convertvector((bits >> 23) - 127 - high, V);
+    const V s = (m - 1) / (m + 1);
+    const V z = s * s;
+    const V ln = 2 * s + s * (z * (2.0f / 3 + z * (2.0f / 5 + z * (2.0f / 7 + z * (2.0f / 9)))));
     // log10(2) in two parts, the first exact in a product with any exponent.
-    const Lanes result = e * 0.30078125f + (e * 2.48745663981195e-4f + ln * 0.434294482f);
+    const V result = e * 0.30078125f + (e * 2.48745663981195e-4f + ln * 0.434294482f);
     return x < __builtin_huge_valf() ? result : x;
 }
 
 // tanh to within a few units in the last place: a series near 0, (1 - t) / (1 + t) with
 // t = exp(-2|x|) elsewhere.
-inline Lanes tanh(Lanes x) {
-    const Lanes x2 = x * x;
-    const Lanes series = x * (1 + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315 + x2 * (62.0f / 2835)))));
-    const Lanes t = expNonPositive(-2 * absolute(x));
-    const Lanes magnitude = (1 - t) / (1 + t);
-    const IntLanes sign = reinterpret_cast<IntLanes>(x) & static_cast<std::int32_t>(0x80000000u);
-    const Lanes away = reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(magnitude) | sign);
+template <typename V> [[gnu::always_inline]] inline V tanh(V x) {
+    const V x2 = x * x;
+    const V series = x * (1 + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315 + x2 * (62.0f / 2835)))));
+    const V t = expNonPositive(-2 * absolute(x));
+    const V magnitude = (1 - t) / (1 + t);
+    const Integers<V> sign = reinterpret_cast<Integers<V>>(x) & static_cast<std::int32_t>(0x80000000u);
+    const V away = reinterpret_cast<V>(reinterpret_cast<Integers<V>>(magnitude) | sign);
     return absolute(x) < 0.125f ? series : away;
 }
 
