@@ -22,6 +22,16 @@ float clamp01(float x) {
     return std::min(std::max(x, 0.0f), 1.0f);
 }
 
+// std::min and std::max of two floats, taken by value so that the compiler uses the processor's
+// minimum and maximum instructions rather than branches; the results are the same.
+float smaller(float a, float b) {
+    return b < a ? b : a;
+}
+
+float larger(float a, float b) {
+    return a < b ? b : a;
+}
+
 // A one-pole smoothing coefficient for the time constant tau at the rate.
 float onePole(double tau, double rate) {
     return static_cast<float>(1 - std::exp(-1 / (tau * rate)));
@@ -40,12 +50,12 @@ float fromDb(float db) {
     return std::exp(db * 0.11512925f);
 }
 
-Lanes fromDb(Lanes db) {
+[[gnu::always_inline]] inline Lanes fromDb(Lanes db) {
     return lanes::exp(db * 0.11512925f);
 }
 
 // Gain change in dB of a compressor with a 6 dB soft knee, x dB above its threshold.
-Lanes knee(Lanes x, float ratio) {
+[[gnu::always_inline]] inline Lanes knee(Lanes x, float ratio) {
     const float slope = 1 / ratio - 1;
     const Lanes inside = slope * (x + 3) * (x + 3) / 12;
     const Lanes above = x > 3 ? slope * x : Lanes{};
@@ -57,18 +67,27 @@ float tanh(float x) {
     return lanes::tanh(splat(x))[0];
 }
 
-// A left and a right biquad side by side in the lanes. A tiny state is cleared when the states are
-// handed back, at the end of each run, rather than at every sample: within a run of 32 frames no
-// state can decay from 1e-15 into the denormal range, and the stage's output cannot tell.
-class BiquadPair {
+// Biquads side by side in the lanes: four filters, or a left and a right one twice over, whose
+// copies in lanes 2 and 3 nothing reads. A tiny state is cleared when the states are handed back,
+// at the end of each run, rather than at every sample: within a run of 32 frames no state can
+// decay from 1e-15 into the denormal range, and the stage's output cannot tell.
+class BiquadLanes {
 public:
-    BiquadPair(Vividtone::Biquad& left, Vividtone::Biquad& right)
-        : left_(left), right_(right), b0(pair(left.b0, right.b0)), b1(pair(left.b1, right.b1)),
-          b2(pair(left.b2, right.b2)), a1(pair(left.a1, right.a1)), a2(pair(left.a2, right.a2)),
-          z1(pair(left.z1, right.z1)), z2(pair(left.z2, right.z2)) {}
+    using Filter = Vividtone::Biquad;
 
-    // One (left, right) pair in lanes 0 and 1, and likewise in lanes 2 and 3 (copies that
-    // nothing reads).
+    BiquadLanes(Filter& left, Filter& right) : BiquadLanes(left, right, left, right) { owned = 2; }
+
+    BiquadLanes(Filter& f0, Filter& f1, Filter& f2, Filter& f3) : filters{&f0, &f1, &f2, &f3} {
+        const auto lanes = [&](float Filter::*field) { return Lanes{f0.*field, f1.*field, f2.*field, f3.*field}; };
+        b0 = lanes(&Filter::b0);
+        b1 = lanes(&Filter::b1);
+        b2 = lanes(&Filter::b2);
+        a1 = lanes(&Filter::a1);
+        a2 = lanes(&Filter::a2);
+        z1 = lanes(&Filter::z1);
+        z2 = lanes(&Filter::z2);
+    }
+
     Lanes process(Lanes x) {
         const Lanes y = b0 * x + z1;
         z1 = b1 * x - a1 * y + z2;
@@ -76,14 +95,14 @@ public:
         return y;
     }
 
-    // Two pairs in time order: (first left, first right, second left, second right).
+    // A left and a right filter: two (left, right) pairs in time order.
     Lanes processTwo(Lanes x) {
         const Lanes first = process(x);
         const Lanes second = process(__builtin_shufflevector(x, x, 2, 3, 2, 3));
         return __builtin_shufflevector(first, second, 0, 1, 4, 5);
     }
 
-    // Interleaved stereo frames, in place.
+    // A left and a right filter: interleaved stereo frames, in place.
     void processFrames(float* frames, std::uint64_t count) {
         std::uint64_t j = 0;
         for (; j + 2 <= count; j += 2) {
@@ -96,34 +115,34 @@ public:
         }
     }
 
-    // Hands the states back to the two filters.
+    // Hands the states back to the filters.
     void save() {
         z1 = lanes::flushTiny(z1);
         z2 = lanes::flushTiny(z2);
-        left_.z1 = z1[0];
-        right_.z1 = z1[1];
-        left_.z2 = z2[0];
-        right_.z2 = z2[1];
+        for (int k = 0; k < owned; ++k) {
+            filters[k]->z1 = z1[k];
+            filters[k]->z2 = z2[k];
+        }
     }
 
 private:
-    static Lanes pair(float left, float right) { return Lanes{left, right, left, right}; }
-
-    Vividtone::Biquad& left_;
-    Vividtone::Biquad& right_;
+    std::array<Filter*, 4> filters;
+    int owned = 4;
     Lanes b0, b1, b2, a1, a2, z1, z2;
 };
+
+// Runs interleaved stereo frames in place through a left and a right filter.
+[[gnu::always_inline]] inline void filterFrames(Vividtone::Biquad& left, Vividtone::Biquad& right, float* frames,
+                                                std::uint64_t count) {
+    BiquadLanes filter(left, right);
+    filter.processFrames(frames, count);
+    filter.save();
+}
 
 // The samples of a frame at the doubled rate in time order, (first left, second left, first right,
 // second right), and back: the same exchange of the middle lanes.
 Lanes inTimeOrder(Lanes x) {
     return __builtin_shufflevector(x, x, 0, 2, 1, 3);
-}
-
-void advance(std::uint64_t& position, std::uint64_t length) {
-    if (++position == length) {
-        position = 0;
-    }
 }
 
 } // namespace
@@ -143,16 +162,16 @@ void Vividtone::WindowMinimum::push(const float* gains, std::uint64_t count, flo
     for (std::uint64_t i = 0; i < count; ++i) {
         const float gain = gains[i];
         block[filled] = gain;
-        blockMinimum = filled == 0 ? gain : std::min(blockMinimum, gain);
+        blockMinimum = filled == 0 ? gain : smaller(blockMinimum, gain);
         ++filled;
         if (filled < width) {
-            smallest[i] = std::min(laterMinima[filled], blockMinimum);
+            smallest[i] = smaller(laterMinima[filled], blockMinimum);
             continue;
         }
         smallest[i] = blockMinimum;
         float later = block[width - 1];
         for (std::uint64_t k = width; k-- > 0;) {
-            later = std::min(later, block[k]);
+            later = smaller(later, block[k]);
             laterMinima[k] = later;
         }
         filled = 0;
@@ -296,14 +315,19 @@ QZ_VIVIDTONE_CLONES float Vividtone::compensation() {
         const Lanes h = load(&histogram[i]) * histogramDecay;
         store(&histogram[i], h < 1e-20f ? Lanes{} : h);
     }
-    // The bins that decayed away hold exact zeros, which add nothing to either sum.
-    double total = 0;
-    double weighted = 0;
-    for (int i = 0; i < kBins; ++i) {
-        const float h = histogram[i];
-        total += h;
-        weighted += h * binGains[i] * binGains[i];
+    // The bins that decayed away hold exact zeros, which add nothing to either sum. Four running
+    // sums of each, in double precision.
+    using Doubles = double __attribute__((vector_size(32)));
+    Doubles totals{};
+    Doubles weights{};
+    for (int i = 0; i < kBins; i += 4) {
+        const Lanes h = load(&histogram[i]);
+        const Lanes k = load(&binGains[i]);
+        totals += __builtin_convertvector(h, Doubles);
+        weights += __builtin_convertvector(h * k * k, Doubles);
     }
+    const double total = (totals[0] + totals[1]) + (totals[2] + totals[3]);
+    const double weighted = (weights[0] + weights[1]) + (weights[2] + weights[3]);
     if (!(weighted > 0)) {
         return 1;
     }
@@ -370,51 +394,50 @@ void Vividtone::processChunk(float* frames, std::uint64_t count, Targets& target
 
 // The dry signal waits as long as the oversampling path takes (31 + 31 doubled-rate samples).
 void Vividtone::delayDry(const float* frames, std::uint64_t count, float* dry) {
-    std::uint64_t position = dryPosition;
-    for (std::uint64_t j = 0; j < count; ++j) {
-        float* waiting = dryDelay.data() + 2 * position;
-        dry[2 * j] = waiting[0];
-        dry[2 * j + 1] = waiting[1];
-        waiting[0] = frames[2 * j];
-        waiting[1] = frames[2 * j + 1];
-        advance(position, kDryDelay);
-    }
-    dryPosition = position;
+    std::copy_n(frames, 2 * count, dry);
+    std::uint64_t position = 2 * dryPosition;
+    lanes::alongLine(dryDelay.data(), dryDelay.size(), position, dry, 2 * count, lanes::exchange);
+    dryPosition = position / 2;
 }
 
 // The limiter sees each frame's peak gain as the frame enters the lookahead, and applies the
 // smallest gain of the window when it leaves; the frame leaving is written over the input.
-void Vividtone::limit(float* frames, std::uint64_t count, const float* mixed, const float* peakGains, bool active,
-                      float mix) {
-    alignas(16) std::array<float, kRun> smallest;
-    gainHistory.push(peakGains, count, smallest.data());
+QZ_VIVIDTONE_CLONES void Vividtone::limit(float* frames, std::uint64_t count, const float* mixed,
+                                          const float* peakGains, bool active, float mix) {
+    alignas(16) std::array<float, kRun> gains;
+    gainHistory.push(peakGains, count, gains.data());
     float gain = limiterGain;
-    std::uint64_t position = lookaheadPosition;
     for (std::uint64_t j = 0; j < count; ++j) {
         if (active) {
-            const float t = smallest[j];
+            const float t = gains[j];
             gain += (t - gain) * (t < gain ? limiterAttack : limiterRelease);
         }
-        float* delayed = lookaheadDelay.data() + 2 * position;
-        float outLeft = delayed[0];
-        float outRight = delayed[1];
-        delayed[0] = mixed[2 * j];
-        delayed[1] = mixed[2 * j + 1];
-        advance(position, lookahead);
-        if (mix > 0) {
-            const float blended = 1 + (gain - 1) * mix;
-            outLeft *= blended;
-            outRight *= blended;
-            if (mix >= 1) {
-                outLeft = std::clamp(outLeft, -kCeiling, kCeiling);
-                outRight = std::clamp(outRight, -kCeiling, kCeiling);
-            }
-        }
-        frames[2 * j] = outLeft;
-        frames[2 * j + 1] = outRight;
+        gains[j] = gain;
     }
     limiterGain = gain;
-    lookaheadPosition = position;
+
+    std::copy_n(mixed, 2 * count, frames);
+    std::uint64_t position = 2 * lookaheadPosition;
+    lanes::alongLine(lookaheadDelay.data(), lookaheadDelay.size(), position, frames, 2 * count, lanes::exchange);
+    lookaheadPosition = position / 2;
+    if (!(mix > 0)) {
+        return;
+    }
+    // Two frames at a time, each frame's gain in both its lanes.
+    std::uint64_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const Lanes both = __builtin_shufflevector(load(&gains[j]), Lanes{}, 0, 0, 1, 1);
+        const Lanes out = load(frames + 2 * j) * (1 + (both - 1) * mix);
+        store(frames + 2 * j, mix >= 1 ? lanes::min(lanes::max(out, splat(-kCeiling)), splat(kCeiling)) : out);
+    }
+    if (j < count) {
+        float* out = frames + 2 * j;
+        const float blended = 1 + (gains[j] - 1) * mix;
+        for (int k = 0; k < 2; ++k) {
+            out[k] *= blended;
+            out[k] = mix >= 1 ? std::clamp(out[k], -kCeiling, kCeiling) : out[k];
+        }
+    }
 }
 
 // Idle frames only move through the two delay lines; the limiter's gain stays as it is.
@@ -443,24 +466,26 @@ QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t co
     const Settings& s = settings_;
     Run& r = run;
     delayDry(frames, count, r.dry.data());
-    std::copy_n(frames, 2 * count, r.pairs.begin());
-    BiquadPair input(inputHighpasses[0], inputHighpasses[1]);
-    input.processFrames(r.pairs.data(), count);
-    input.save();
+    // The input's highpasses, and the first of the space signal's on the dry frame, side by side.
+    BiquadLanes highpasses(inputHighpasses[0], inputHighpasses[1], spaceHighpasses[0], spaceHighpasses[2]);
     float power = inputPower;
     float level = envelope;
     float compensationNow = compensationGain;
     float loudnessNow = loudnessRatio;
     for (std::uint64_t j = 0; j < count; ++j) {
-        const float a = r.pairs[2 * j];
-        const float b = r.pairs[2 * j + 1];
+        const Lanes filtered =
+            highpasses.process(Lanes{frames[2 * j], frames[2 * j + 1], r.dry[2 * j], r.dry[2 * j + 1]});
+        const float a = filtered[0];
+        const float b = filtered[1];
+        r.space[2 * j] = filtered[2];
+        r.space[2 * j + 1] = filtered[3];
         r.left[j] = a;
         r.right[j] = b;
         const float w = (a * a + b * b) * 0.5f;
         power += (w - power) * powerCoefficient;
         r.power[j] = w;
         r.inputPower[j] = power;
-        const float peak = std::max(std::fabs(a), std::fabs(b));
+        const float peak = larger(std::fabs(a), std::fabs(b));
         level += (peak - level) * (level < peak ? envelopeAttack : envelopeRelease);
         r.level[j] = level + 1e-9f;
         r.clipGain[j] = compensationNow * loudnessNow * s.levelGain / kCeiling;
@@ -469,6 +494,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t co
         loudnessNow += (targets.loudness - loudnessNow) * loudnessCoefficient;
         r.loudness[j] = loudnessNow;
     }
+    highpasses.save();
     inputPower = power;
     envelope = level;
     compensationGain = compensationNow;
@@ -501,8 +527,10 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
     oversamplers[1].up(r.right.data(), r.firstRight.data(), r.secondRight.data(), count);
     // Four floats a frame from here: first left, first right, second left, second right. Steps
     // that treat each value alone take two frames at a time.
-    alignas(32) std::array<float, 4 * kRun> doubled{};
-    alignas(32) std::array<float, 4 * kRun> band{};
+    // Steps over all the frames of a group of four or of a pair find their values set, here or by
+    // the step before, even past the run's end.
+    alignas(32) std::array<float, 4 * kRun> doubled;
+    alignas(32) std::array<float, 4 * kRun> band;
     for (std::uint64_t j = 0; j < count; j += 4) {
         Lanes x[4] = {load(&r.firstLeft[j]), load(&r.firstRight[j]), load(&r.secondLeft[j]), load(&r.secondRight[j])};
         lanes::transpose(x[0], x[1], x[2], x[3]);
@@ -513,17 +541,20 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
 
     // Each step below is a loop of its own: a short loop lets the processor work on several frames
     // at once, where one long loop would wait on each frame's chain of steps in turn.
-    BiquadPair exciter(exciterHighpasses[0], exciterHighpasses[1]);
+    BiquadLanes exciter(exciterHighpasses[0], exciterHighpasses[1]);
     for (std::uint64_t j = 0; j < count; ++j) {
         store(&band[4 * j], exciter.processTwo(load(&doubled[4 * j])));
     }
     exciter.save();
+    if (count % 2 != 0) {
+        store(&band[4 * count], Lanes{});
+    }
     for (std::uint64_t j = 0; j < count; j += 2) {
         const Wide h = load<Wide>(&band[4 * j]);
         store(&band[4 * j], lanes::tanh(3 * h) + 0.6f * lanes::absolute(h));
     }
-    BiquadPair exciterSend(exciterSendHighpasses[0], exciterSendHighpasses[1]);
-    BiquadPair lowBand(lowBandLowpasses[0], lowBandLowpasses[1]);
+    BiquadLanes exciterSend(exciterSendHighpasses[0], exciterSendHighpasses[1]);
+    BiquadLanes lowBand(lowBandLowpasses[0], lowBandLowpasses[1]);
     for (std::uint64_t j = 0; j < count; ++j) {
         const Lanes x = load(&doubled[4 * j]) + s.brilliance * exciterSend.processTwo(load(&band[4 * j]));
         store(&doubled[4 * j], x);
@@ -535,14 +566,14 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
     // The low band's power averages and gain are shared by both channels and move at every
     // sample, in the order left, left, right, right.
     if (s.lowBandAmount > 0) {
-        alignas(32) std::array<float, 4 * kRun> shaped{};
+        alignas(32) std::array<float, 4 * kRun> shaped;
         for (std::uint64_t j = 0; j < count; j += 2) {
             store(&shaped[4 * j], lanes::tanh(s.lowBandDrive * load<Wide>(&band[4 * j])) / s.lowBandDrive);
         }
         // The chain of averages and gain goes sample by sample in time order, with the squares
         // worked out four at a time beforehand.
-        alignas(32) std::array<float, 4 * kRun> squares{};
-        alignas(32) std::array<float, 4 * kRun> shapedSquares{};
+        alignas(32) std::array<float, 4 * kRun> squares;
+        alignas(32) std::array<float, 4 * kRun> shapedSquares;
         for (std::uint64_t j = 0; j < count; ++j) {
             const Lanes u = load(&band[4 * j]);
             const Lanes v = load(&shaped[4 * j]);
@@ -552,15 +583,23 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
         float power = lowBandPower;
         float shapedPower = lowBandShapedPower;
         float gain = lowBandGain;
-        alignas(32) std::array<float, 4 * kRun> gains{};
-        for (std::uint64_t i = 0; i < 4 * count; ++i) {
-            power += (squares[i] - power) * lowBandCoefficient;
-            shapedPower += (shapedSquares[i] - shapedPower) * lowBandCoefficient;
-            if (shapedPower > 1e-12f) {
-                const float wanted = std::min(4.0f, std::max(1.0f, std::sqrt(power / shapedPower)));
-                gain += (wanted - gain) * lowBandCoefficient;
+        alignas(32) std::array<float, 4 * kRun> gains;
+        for (std::uint64_t j = 0; j < count; ++j) {
+            Lanes powers;
+            Lanes shapedPowers;
+            for (int k = 0; k < 4; ++k) {
+                power += (squares[4 * j + k] - power) * lowBandCoefficient;
+                shapedPower += (shapedSquares[4 * j + k] - shapedPower) * lowBandCoefficient;
+                powers[k] = power;
+                shapedPowers[k] = shapedPower;
             }
-            gains[i] = gain;
+            const Lanes wanted = lanes::min(splat(4.0f), lanes::max(splat(1.0f), lanes::sqrt(powers / shapedPowers)));
+            for (int k = 0; k < 4; ++k) {
+                if (shapedPowers[k] > 1e-12f) {
+                    gain += (wanted[k] - gain) * lowBandCoefficient;
+                }
+                gains[4 * j + k] = gain;
+            }
         }
         lowBandPower = power;
         lowBandShapedPower = shapedPower;
@@ -608,15 +647,17 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
 QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
     const Settings& s = settings_;
     Run& r = run;
-    for (std::uint64_t j = 0; j < count; j += 4) {
-        lanes::interleave(&r.pairs[2 * j], load(&r.left[j]), load(&r.right[j]));
+    // The send's highpasses, and the second of the space signal's, side by side.
+    BiquadLanes highpasses(sendHighpasses[0], sendHighpasses[1], spaceHighpasses[1], spaceHighpasses[3]);
+    for (std::uint64_t j = 0; j < count; ++j) {
+        const Lanes filtered = highpasses.process(Lanes{r.left[j], r.right[j], r.space[2 * j], r.space[2 * j + 1]});
+        r.pairs[2 * j] = filtered[0];
+        r.pairs[2 * j + 1] = filtered[1];
+        r.space[2 * j] = filtered[2];
+        r.space[2 * j + 1] = filtered[3];
     }
-    BiquadPair highpass(sendHighpasses[0], sendHighpasses[1]);
-    highpass.processFrames(r.pairs.data(), count);
-    highpass.save();
-    BiquadPair lowpass(sendLowpasses[0], sendLowpasses[1]);
-    lowpass.processFrames(r.pairs.data(), count);
-    lowpass.save();
+    highpasses.save();
+    filterFrames(sendLowpasses[0], sendLowpasses[1], r.pairs.data(), count);
     for (std::uint64_t j = 0; j < count; j += 4) {
         Lanes left, right;
         lanes::deinterleave(&r.pairs[2 * j], left, right);
@@ -640,16 +681,9 @@ QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
 // its mid diffused.
 QZ_VIVIDTONE_CLONES void Vividtone::widen(std::uint64_t count) {
     Run& r = run;
-    std::copy_n(r.dry.begin(), 2 * count, r.pairs.begin());
-    BiquadPair first(spaceHighpasses[0], spaceHighpasses[2]);
-    first.processFrames(r.pairs.data(), count);
-    first.save();
-    BiquadPair second(spaceHighpasses[1], spaceHighpasses[3]);
-    second.processFrames(r.pairs.data(), count);
-    second.save();
     float level = spaceEnvelope;
     for (std::uint64_t j = 0; j < count; ++j) {
-        const float e = std::max(std::fabs(r.pairs[2 * j]), std::fabs(r.pairs[2 * j + 1]));
+        const float e = larger(std::fabs(r.space[2 * j]), std::fabs(r.space[2 * j + 1]));
         level += (e - level) * (level < e ? spaceAttack : spaceRelease);
         r.level[j] = level + 1e-9f;
     }
@@ -660,7 +694,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::widen(std::uint64_t count) {
         const Lanes above = 20 * lanes::log10(load(&r.level[j])) + 30;
         const Lanes even = fromDb(knee(above, 10));
         Lanes left, right;
-        lanes::deinterleave(&r.pairs[2 * j], left, right);
+        lanes::deinterleave(&r.space[2 * j], left, right);
         store(&r.spaceLeft[j], left * even);
         store(&r.spaceRight[j], right * even);
     }
@@ -671,7 +705,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::widen(std::uint64_t count) {
         const float cr = r.spaceRight[j];
         power += ((cl * cl + cr * cr) * 0.5f - power) * powerCoefficient;
         if (r.inputPower[j] > 1e-12f && power > 1e-12f) {
-            const float wanted = std::min(30.0f, std::max(0.1f, std::sqrt(r.inputPower[j] / power)));
+            const float wanted = smaller(30.0f, larger(0.1f, std::sqrt(r.inputPower[j] / power)));
             gain += (wanted - gain) * loudnessCoefficient;
         }
         r.level[j] = gain;

@@ -205,6 +205,7 @@ private:
         using Frames = std::array<float, 2 * kRun>;
         alignas(16) Frames dry;
         alignas(16) Frames pairs;       // interleaved frames on their way through a step
+        alignas(16) Frames space;       // the dry frames through the space signal's highpasses
         alignas(16) Values left, right; // the signal on its way through the chain
         alignas(16) Values power, inputPower, level;
         alignas(16) Values clipGain, compensation, loudness;

@@ -41,38 +41,6 @@ using lanes::Wide;
 
 constexpr std::size_t kRun = Vividtone::kRun;
 
-// Passes count samples, no more than the line is long, along a delay line from its position on,
-// in at most two pieces that do not wrap and four at a time where they can: step(stored, sample)
-// changes both in place. The position moves past them.
-template <typename Step>
-void alongLine(std::vector<float>& line, std::uint64_t& position, float* samples, std::size_t count, Step step) {
-    while (count > 0) {
-        const std::size_t n = std::min<std::size_t>(count, line.size() - position);
-        float* at = line.data() + position;
-        std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            Lanes stored = load(at + i);
-            Lanes sample = load(samples + i);
-            step(stored, sample);
-            store(at + i, stored);
-            store(samples + i, sample);
-        }
-        for (; i < n; ++i) {
-            Lanes stored = splat(at[i]);
-            Lanes sample = splat(samples[i]);
-            step(stored, sample);
-            at[i] = stored[0];
-            samples[i] = sample[0];
-        }
-        samples += n;
-        count -= n;
-        position += n;
-        if (position == line.size()) {
-            position = 0;
-        }
-    }
-}
-
 void allpassStep(Lanes& stored, Lanes& sample) {
     const Lanes delayed = stored;
     stored = lanes::flushTiny(sample + 0.5f * delayed);
@@ -104,12 +72,12 @@ float Vividtone::Diffuser::process(float x) {
 // then the samples of a piece do not depend on one another.
 QZ_VIVIDTONE_CLONES void Vividtone::Diffuser::process(float* samples, std::size_t count) {
     for (std::size_t start = 0; start < count; start += buffer.size()) {
-        alongLine(buffer, position, samples + start, std::min(buffer.size(), count - start),
-                  [](Lanes& stored, Lanes& sample) {
-                      const Lanes delayed = stored;
-                      stored = lanes::flushTiny(sample + 0.6f * delayed);
-                      sample = delayed - 0.6f * stored;
-                  });
+        lanes::alongLine(buffer.data(), buffer.size(), position, samples + start,
+                         std::min(buffer.size(), count - start), [](Lanes& stored, Lanes& sample) {
+                             const Lanes delayed = stored;
+                             stored = lanes::flushTiny(sample + 0.6f * delayed);
+                             sample = delayed - 0.6f * stored;
+                         });
     }
 }
 
@@ -297,12 +265,14 @@ QZ_VIVIDTONE_CLONES void Vividtone::Reverb::processPiece(const float* in, float*
                                                          std::size_t count) {
     alignas(16) std::array<float, kRun> delayed;
     std::copy_n(in, count, delayed.begin());
-    alongLine(predelay, predelayPosition, delayed.data(), count,
-              [](Lanes& stored, Lanes& sample) { std::swap(stored, sample); });
+    lanes::alongLine(predelay.data(), predelay.size(), predelayPosition, delayed.data(), count,
+                     [](Lanes& stored, Lanes& sample) { std::swap(stored, sample); });
     combs(delayed.data(), left, right, count);
     for (int k = 0; k < 4; ++k) {
-        alongLine(leftAllpasses[k].buffer, leftAllpasses[k].position, left, count, allpassStep);
-        alongLine(rightAllpasses[k].buffer, rightAllpasses[k].position, right, count, allpassStep);
+        lanes::alongLine(leftAllpasses[k].buffer.data(), leftAllpasses[k].buffer.size(), leftAllpasses[k].position,
+                         left, count, allpassStep);
+        lanes::alongLine(rightAllpasses[k].buffer.data(), rightAllpasses[k].buffer.size(), rightAllpasses[k].position,
+                         right, count, allpassStep);
     }
 }
 

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 // Vectors of floats and the few functions the Vividtone stage needs on them, all inlined so that
 // each build of a calling function gets them in its own instructions. The stage works on
@@ -67,6 +73,15 @@ template <typename V> [[gnu::always_inline]] inline V min(V a, V b) {
 
 template <typename V> [[gnu::always_inline]] inline V max(V a, V b) {
     return a < b ? b : a;
+}
+
+// The square root of each lane, correctly rounded as std::sqrt's.
+[[gnu::always_inline]] inline Lanes sqrt(Lanes x) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
 }
 
 // Rows become columns: lane i of the k-th vector changes places with lane k of the i-th.
@@ -151,6 +166,46 @@ template <typename V> [[gnu::always_inline]] inline V tanh(V x) {
     const Integers<V> sign = reinterpret_cast<Integers<V>>(x) & static_cast<std::int32_t>(0x80000000u);
     const V away = reinterpret_cast<V>(reinterpret_cast<Integers<V>>(magnitude) | sign);
     return absolute(x) < 0.125f ? series : away;
+}
+
+// Passes count samples, no more than the line is long, along a delay line from its position on,
+// in at most two pieces that do not wrap and four at a time where they can: step(stored, sample)
+// changes both in place. The position moves past them.
+template <typename Step>
+[[gnu::always_inline]] inline void alongLine(float* line, std::size_t length, std::uint64_t& position, float* samples,
+                                             std::size_t count, Step step) {
+    while (count > 0) {
+        const std::size_t n = count < length - position ? count : length - position;
+        float* at = line + position;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Lanes stored = load(at + i);
+            Lanes sample = load(samples + i);
+            step(stored, sample);
+            store(at + i, stored);
+            store(samples + i, sample);
+        }
+        for (; i < n; ++i) {
+            Lanes stored = splat(at[i]);
+            Lanes sample = splat(samples[i]);
+            step(stored, sample);
+            at[i] = stored[0];
+            samples[i] = sample[0];
+        }
+        samples += n;
+        count -= n;
+        position += n;
+        if (position == length) {
+            position = 0;
+        }
+    }
+}
+
+// A step of alongLine for a plain delay: the sample goes in, the one stored comes out.
+[[gnu::always_inline]] inline void exchange(Lanes& stored, Lanes& sample) {
+    const Lanes delayed = stored;
+    stored = sample;
+    sample = delayed;
 }
 
 } // namespace qz::lanes
