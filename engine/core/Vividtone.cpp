@@ -584,19 +584,26 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
         float shapedPower = lowBandShapedPower;
         float gain = lowBandGain;
         alignas(32) std::array<float, 4 * kRun> gains;
+        const float c = lowBandCoefficient;
         for (std::uint64_t j = 0; j < count; ++j) {
-            Lanes powers;
-            Lanes shapedPowers;
-            for (int k = 0; k < 4; ++k) {
-                power += (squares[4 * j + k] - power) * lowBandCoefficient;
-                shapedPower += (shapedSquares[4 * j + k] - shapedPower) * lowBandCoefficient;
-                powers[k] = power;
-                shapedPowers[k] = shapedPower;
-            }
-            const Lanes wanted = lanes::min(splat(4.0f), lanes::max(splat(1.0f), lanes::sqrt(powers / shapedPowers)));
+            // Four samples of the averages, gathered in registers for one division and one square
+            // root on all four.
+            const float* u = &squares[4 * j];
+            const float* v = &shapedSquares[4 * j];
+            const float p0 = power += (u[0] - power) * c;
+            const float q0 = shapedPower += (v[0] - shapedPower) * c;
+            const float p1 = power += (u[1] - power) * c;
+            const float q1 = shapedPower += (v[1] - shapedPower) * c;
+            const float p2 = power += (u[2] - power) * c;
+            const float q2 = shapedPower += (v[2] - shapedPower) * c;
+            const float p3 = power += (u[3] - power) * c;
+            const float q3 = shapedPower += (v[3] - shapedPower) * c;
+            const Lanes shapedPowers{q0, q1, q2, q3};
+            const Lanes wanted =
+                lanes::min(splat(4.0f), lanes::max(splat(1.0f), lanes::sqrt(Lanes{p0, p1, p2, p3} / shapedPowers)));
             for (int k = 0; k < 4; ++k) {
                 if (shapedPowers[k] > 1e-12f) {
-                    gain += (wanted[k] - gain) * lowBandCoefficient;
+                    gain += (wanted[k] - gain) * c;
                 }
                 gains[4 * j + k] = gain;
             }
