@@ -396,7 +396,7 @@ void Vividtone::processChunk(float* frames, std::uint64_t count, Targets& target
 void Vividtone::delayDry(const float* frames, std::uint64_t count, float* dry) {
     std::copy_n(frames, 2 * count, dry);
     std::uint64_t position = 2 * dryPosition;
-    lanes::alongLine(dryDelay.data(), dryDelay.size(), position, dry, 2 * count, lanes::exchange);
+    lanes::alongLine(dryDelay.data(), dryDelay.size(), position, dry, 2 * count, lanes::Exchange{});
     dryPosition = position / 2;
 }
 
@@ -418,7 +418,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::limit(float* frames, std::uint64_t count, co
 
     std::copy_n(mixed, 2 * count, frames);
     std::uint64_t position = 2 * lookaheadPosition;
-    lanes::alongLine(lookaheadDelay.data(), lookaheadDelay.size(), position, frames, 2 * count, lanes::exchange);
+    lanes::alongLine(lookaheadDelay.data(), lookaheadDelay.size(), position, frames, 2 * count, lanes::Exchange{});
     lookaheadPosition = position / 2;
     if (!(mix > 0)) {
         return;
@@ -512,9 +512,18 @@ QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t co
         store(&r.left[j], k * load(&r.left[j]));
         store(&r.right[j], k * load(&r.right[j]));
     }
+    // Frame by frame, in order; the bin's sum stays in a register while the frames keep to it.
+    std::int32_t bin = r.bins[0];
+    float sum = histogram[bin];
     for (std::uint64_t j = 0; j < count; ++j) {
-        histogram[r.bins[j]] += r.power[j];
+        if (r.bins[j] != bin) {
+            histogram[bin] = sum;
+            bin = r.bins[j];
+            sum = histogram[bin];
+        }
+        sum += r.power[j];
     }
+    histogram[bin] = sum;
 }
 
 // Up to twice the rate, the exciter, the low-band saturator, the saturator and the clipper, and

@@ -41,11 +41,14 @@ using lanes::Wide;
 
 constexpr std::size_t kRun = Vividtone::kRun;
 
-void allpassStep(Lanes& stored, Lanes& sample) {
-    const Lanes delayed = stored;
-    stored = lanes::flushTiny(sample + 0.5f * delayed);
-    sample = delayed - sample;
-}
+// A step of alongLine for the reverb's allpasses.
+struct AllpassStep {
+    template <typename V> [[gnu::always_inline]] void operator()(V& stored, V& sample) const {
+        const V delayed = stored;
+        stored = lanes::flushTiny(sample + 0.5f * delayed);
+        sample = delayed - sample;
+    }
+};
 
 } // namespace
 
@@ -73,8 +76,8 @@ float Vividtone::Diffuser::process(float x) {
 QZ_VIVIDTONE_CLONES void Vividtone::Diffuser::process(float* samples, std::size_t count) {
     for (std::size_t start = 0; start < count; start += buffer.size()) {
         lanes::alongLine(buffer.data(), buffer.size(), position, samples + start,
-                         std::min(buffer.size(), count - start), [](Lanes& stored, Lanes& sample) {
-                             const Lanes delayed = stored;
+                         std::min(buffer.size(), count - start), [](auto& stored, auto& sample) {
+                             const auto delayed = stored;
                              stored = lanes::flushTiny(sample + 0.6f * delayed);
                              sample = delayed - 0.6f * stored;
                          });
@@ -266,13 +269,13 @@ QZ_VIVIDTONE_CLONES void Vividtone::Reverb::processPiece(const float* in, float*
     alignas(16) std::array<float, kRun> delayed;
     std::copy_n(in, count, delayed.begin());
     lanes::alongLine(predelay.data(), predelay.size(), predelayPosition, delayed.data(), count,
-                     [](Lanes& stored, Lanes& sample) { std::swap(stored, sample); });
+                     lanes::Exchange{});
     combs(delayed.data(), left, right, count);
     for (int k = 0; k < 4; ++k) {
         lanes::alongLine(leftAllpasses[k].buffer.data(), leftAllpasses[k].buffer.size(), leftAllpasses[k].position,
-                         left, count, allpassStep);
+                         left, count, AllpassStep{});
         lanes::alongLine(rightAllpasses[k].buffer.data(), rightAllpasses[k].buffer.size(), rightAllpasses[k].position,
-                         right, count, allpassStep);
+                         right, count, AllpassStep{});
     }
 }
 

@@ -169,8 +169,9 @@ template <typename V> [[gnu::always_inline]] inline V tanh(V x) {
 }
 
 // Passes count samples, no more than the line is long, along a delay line from its position on,
-// in at most two pieces that do not wrap and four at a time where they can: step(stored, sample)
-// changes both in place. The position moves past them.
+// in at most two pieces that do not wrap and eight or four at a time where they can:
+// step(stored, sample) changes both in place, on vectors of any width. The position moves past
+// them.
 template <typename Step>
 [[gnu::always_inline]] inline void alongLine(float* line, std::size_t length, std::uint64_t& position, float* samples,
                                              std::size_t count, Step step) {
@@ -178,6 +179,13 @@ template <typename Step>
         const std::size_t n = count < length - position ? count : length - position;
         float* at = line + position;
         std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            Wide stored = load<Wide>(at + i);
+            Wide sample = load<Wide>(samples + i);
+            step(stored, sample);
+            store(at + i, stored);
+            store(samples + i, sample);
+        }
         for (; i + 4 <= n; i += 4) {
             Lanes stored = load(at + i);
             Lanes sample = load(samples + i);
@@ -202,10 +210,12 @@ template <typename Step>
 }
 
 // A step of alongLine for a plain delay: the sample goes in, the one stored comes out.
-[[gnu::always_inline]] inline void exchange(Lanes& stored, Lanes& sample) {
-    const Lanes delayed = stored;
-    stored = sample;
-    sample = delayed;
-}
+struct Exchange {
+    template <typename V> [[gnu::always_inline]] void operator()(V& stored, V& sample) const {
+        const V delayed = stored;
+        stored = sample;
+        sample = delayed;
+    }
+};
 
 } // namespace qz::lanes
