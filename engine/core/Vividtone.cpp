@@ -663,22 +663,25 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
 QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
     const Settings& s = settings_;
     Run& r = run;
-    // The send's highpasses, and the second of the space signal's, side by side.
+    // The send's highpasses and the second of the space signal's side by side, then the send's
+    // lowpasses. The space signal's envelope shares the loop, so that its chain of steps and the
+    // filters' run at the same time.
     BiquadLanes highpasses(sendHighpasses[0], sendHighpasses[1], spaceHighpasses[1], spaceHighpasses[3]);
+    BiquadLanes lowpasses(sendLowpasses[0], sendLowpasses[1]);
+    float level = spaceEnvelope;
     for (std::uint64_t j = 0; j < count; ++j) {
-        const Lanes filtered = highpasses.process(Lanes{r.left[j], r.right[j], r.space[2 * j], r.space[2 * j + 1]});
-        r.pairs[2 * j] = filtered[0];
-        r.pairs[2 * j + 1] = filtered[1];
-        r.space[2 * j] = filtered[2];
-        r.space[2 * j + 1] = filtered[3];
+        const Lanes high = highpasses.process(Lanes{r.left[j], r.right[j], r.space[2 * j], r.space[2 * j + 1]});
+        const Lanes band = lowpasses.process(high);
+        r.send[j] = (band[0] + band[1]) * 0.015f;
+        r.space[2 * j] = high[2];
+        r.space[2 * j + 1] = high[3];
+        const float e = larger(std::fabs(high[2]), std::fabs(high[3]));
+        level += (e - level) * (level < e ? spaceAttack : spaceRelease);
+        r.level[j] = level + 1e-9f;
     }
     highpasses.save();
-    filterFrames(sendLowpasses[0], sendLowpasses[1], r.pairs.data(), count);
-    for (std::uint64_t j = 0; j < count; j += 4) {
-        Lanes left, right;
-        lanes::deinterleave(&r.pairs[2 * j], left, right);
-        store(&r.send[j], (left + right) * 0.015f);
-    }
+    lowpasses.save();
+    spaceEnvelope = level;
     reverb_.process(r.send.data(), r.reverbLeft.data(), r.reverbRight.data(), count);
 
     for (std::uint64_t j = 0; j < count; j += 4) {
@@ -697,14 +700,6 @@ QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
 // its mid diffused.
 QZ_VIVIDTONE_CLONES void Vividtone::widen(std::uint64_t count) {
     Run& r = run;
-    float level = spaceEnvelope;
-    for (std::uint64_t j = 0; j < count; ++j) {
-        const float e = larger(std::fabs(r.space[2 * j]), std::fabs(r.space[2 * j + 1]));
-        level += (e - level) * (level < e ? spaceAttack : spaceRelease);
-        r.level[j] = level + 1e-9f;
-    }
-    spaceEnvelope = level;
-
     // A compressor at -30 dBFS with ratio 10 evens out the high band before it is spread.
     for (std::uint64_t j = 0; j < count; j += 4) {
         const Lanes above = 20 * lanes::log10(load(&r.level[j])) + 30;
