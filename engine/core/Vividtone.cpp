@@ -88,9 +88,11 @@ public:
         z2 = lanes(&Filter::z2);
     }
 
+    // The sum that does not need y is taken first, so that one step waits on the one before
+    // through three operations instead of four.
     Lanes process(Lanes x) {
         const Lanes y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
+        z1 = (b1 * x + z2) - a1 * y;
         z2 = b2 * x - a2 * y;
         return y;
     }
@@ -137,6 +139,26 @@ private:
     BiquadLanes filter(left, right);
     filter.processFrames(frames, count);
     filter.save();
+}
+
+// Four steps of the one-pole average x += (u - x) * c, each with its own c (0 leaves x as it is),
+// from the average x before them; lane i is the average after step i. A run of steps makes
+// x - x d + s of x, and so does each step alone, with d = c and s = c u; two runs in a row make
+// one with d = d1 + d2 - d1 d2 and s = s1 + s2 - s1 d2. Joining neighbours, then pairs, gives every
+// lane its run without looking at x, so only the last three operations wait on the frame before.
+[[gnu::always_inline]] inline Lanes averageFour(float x, Lanes u, Lanes c) {
+    Lanes d = c;
+    Lanes s = c * u;
+    const Lanes none{};
+    Lanes before = __builtin_shufflevector(d, none, 4, 0, 1, 2);
+    Lanes added = __builtin_shufflevector(s, none, 4, 0, 1, 2);
+    s = added + s - added * d;
+    d = before + d - before * d;
+    before = __builtin_shufflevector(d, none, 4, 4, 0, 1);
+    added = __builtin_shufflevector(s, none, 4, 4, 0, 1);
+    s = added + s - added * d;
+    d = before + d - before * d;
+    return (x - x * d) + s;
 }
 
 // The samples of a frame at the doubled rate in time order, (first left, second left, first right,
@@ -579,8 +601,8 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
         for (std::uint64_t j = 0; j < count; j += 2) {
             store(&shaped[4 * j], lanes::tanh(s.lowBandDrive * load<Wide>(&band[4 * j])) / s.lowBandDrive);
         }
-        // The chain of averages and gain goes sample by sample in time order, with the squares
-        // worked out four at a time beforehand.
+        // The averages and the gain follow the samples in time order, a frame's four at once, with
+        // the squares worked out beforehand.
         alignas(32) std::array<float, 4 * kRun> squares;
         alignas(32) std::array<float, 4 * kRun> shapedSquares;
         for (std::uint64_t j = 0; j < count; ++j) {
@@ -589,33 +611,22 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
             store(&squares[4 * j], inTimeOrder(u * u));
             store(&shapedSquares[4 * j], inTimeOrder(v * v));
         }
+        const Lanes c = splat(lowBandCoefficient);
         float power = lowBandPower;
         float shapedPower = lowBandShapedPower;
         float gain = lowBandGain;
         alignas(32) std::array<float, 4 * kRun> gains;
-        const float c = lowBandCoefficient;
         for (std::uint64_t j = 0; j < count; ++j) {
-            // Four samples of the averages, gathered in registers for one division and one square
-            // root on all four.
-            const float* u = &squares[4 * j];
-            const float* v = &shapedSquares[4 * j];
-            const float p0 = power += (u[0] - power) * c;
-            const float q0 = shapedPower += (v[0] - shapedPower) * c;
-            const float p1 = power += (u[1] - power) * c;
-            const float q1 = shapedPower += (v[1] - shapedPower) * c;
-            const float p2 = power += (u[2] - power) * c;
-            const float q2 = shapedPower += (v[2] - shapedPower) * c;
-            const float p3 = power += (u[3] - power) * c;
-            const float q3 = shapedPower += (v[3] - shapedPower) * c;
-            const Lanes shapedPowers{q0, q1, q2, q3};
-            const Lanes wanted =
-                lanes::min(splat(4.0f), lanes::max(splat(1.0f), lanes::sqrt(Lanes{p0, p1, p2, p3} / shapedPowers)));
-            for (int k = 0; k < 4; ++k) {
-                if (shapedPowers[k] > 1e-12f) {
-                    gain += (wanted[k] - gain) * c;
-                }
-                gains[4 * j + k] = gain;
-            }
+            const Lanes powers = averageFour(power, load(&squares[4 * j]), c);
+            const Lanes shapedPowers = averageFour(shapedPower, load(&shapedSquares[4 * j]), c);
+            power = powers[3];
+            shapedPower = shapedPowers[3];
+            const Lanes wanted = lanes::min(splat(4.0f), lanes::max(splat(1.0f), lanes::sqrt(powers / shapedPowers)));
+            // A silent low band leaves the gain where it is.
+            const Lanes steps = shapedPowers > 1e-12f ? c : Lanes{};
+            const Lanes moved = averageFour(gain, wanted, steps);
+            gain = moved[3];
+            store(&gains[4 * j], moved);
         }
         lowBandPower = power;
         lowBandShapedPower = shapedPower;
