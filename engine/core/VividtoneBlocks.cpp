@@ -132,9 +132,12 @@ float Vividtone::Oversampler::down(float a, float b) {
 // and the factor 2 restores the gain the stuffed zeros took. Sixteen outputs are summed side by
 // side, tap by tap, each over the inputs that tap meets.
 QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* first, float* second, std::size_t count) {
-    alignas(16) std::array<float, kHistory + kRun> window{};
+    // Filled only as far as the blocks of sixteen read: zeroing all of it takes longer than a
+    // short run's filter.
+    alignas(16) std::array<float, kHistory + kRun> window;
     std::copy(upHistory.begin(), upHistory.end(), window.begin());
     std::copy_n(in, count, window.begin() + kHistory);
+    std::fill(window.begin() + kHistory + count, window.end(), 0.0f);
     for (std::size_t block = 0; block < count; block += 16) {
         // x[31 + j] is the newest input of output j, x[j] its oldest.
         const float* x = window.data() + block;
@@ -162,13 +165,17 @@ QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* firs
 // the odd taps the second samples of the frames before.
 QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::down(const float* first, const float* second, float* out,
                                                       std::size_t count) {
-    alignas(16) std::array<float, kHistory + kRun> firsts{};
+    // As in up, only the tails past the run are zeroed.
+    alignas(16) std::array<float, kHistory + kRun> firsts;
     // One more in front, so that a[31 + f] and b[32 + f] are the samples of output f.
-    alignas(16) std::array<float, kHistory + 1 + kRun> seconds{};
+    alignas(16) std::array<float, kHistory + 1 + kRun> seconds;
     std::copy(downFirsts.begin(), downFirsts.end(), firsts.begin());
+    seconds[0] = 0;
     std::copy(downSeconds.begin(), downSeconds.end(), seconds.begin() + 1);
     std::copy_n(first, count, firsts.begin() + kHistory);
     std::copy_n(second, count, seconds.begin() + kHistory + 1);
+    std::fill(firsts.begin() + kHistory + count, firsts.end(), 0.0f);
+    std::fill(seconds.begin() + kHistory + 1 + count, seconds.end(), 0.0f);
     for (std::size_t block = 0; block < count; block += 16) {
         const float* a = firsts.data() + block;
         const float* b = seconds.data() + block;
