@@ -494,6 +494,9 @@ QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t co
     float level = envelope;
     float compensationNow = compensationGain;
     float loudnessNow = loudnessRatio;
+    // A division takes several times as long as a product, so one fixed for the run is turned
+    // into a factor, here and in the shaper.
+    const float clipScale = s.levelGain / kCeiling;
     for (std::uint64_t j = 0; j < count; ++j) {
         const Lanes filtered =
             highpasses.process(Lanes{frames[2 * j], frames[2 * j + 1], r.dry[2 * j], r.dry[2 * j + 1]});
@@ -510,7 +513,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t co
         const float peak = larger(std::fabs(a), std::fabs(b));
         level += (peak - level) * (level < peak ? envelopeAttack : envelopeRelease);
         r.level[j] = level + 1e-9f;
-        r.clipGain[j] = compensationNow * loudnessNow * s.levelGain / kCeiling;
+        r.clipGain[j] = compensationNow * loudnessNow * clipScale;
         compensationNow += (targets.compensation - compensationNow) * compensationCoefficient;
         r.compensation[j] = compensationNow;
         loudnessNow += (targets.loudness - loudnessNow) * loudnessCoefficient;
@@ -598,8 +601,9 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
     // sample, in the order left, left, right, right.
     if (s.lowBandAmount > 0) {
         alignas(32) std::array<float, 4 * kRun> shaped;
+        const float undrive = 1 / s.lowBandDrive;
         for (std::uint64_t j = 0; j < count; j += 2) {
-            store(&shaped[4 * j], lanes::tanh(s.lowBandDrive * load<Wide>(&band[4 * j])) / s.lowBandDrive);
+            store(&shaped[4 * j], lanes::tanh(s.lowBandDrive * load<Wide>(&band[4 * j])) * undrive);
         }
         // The averages and the gain follow the samples in time order, a frame's four at once, with
         // the squares worked out beforehand.
@@ -638,9 +642,10 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
         }
     }
 
+    const float undrive = 1 / s.drive;
     for (std::uint64_t j = 0; j < count; j += 2) {
         Wide x = load<Wide>(&doubled[4 * j]);
-        const Wide saturated = (lanes::tanh((s.bias + x) * s.drive) - s.biasOffset) / s.drive;
+        const Wide saturated = (lanes::tanh((s.bias + x) * s.drive) - s.biasOffset) * undrive;
         x += (saturated - x) * s.saturation;
         // The clipping level sits at the ceiling after the gains that follow in the chain.
         if (s.clipper > 0) {
