@@ -448,7 +448,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::limit(float* frames, std::uint64_t count, co
     // Two frames at a time, each frame's gain in both its lanes.
     std::uint64_t j = 0;
     for (; j + 2 <= count; j += 2) {
-        const Lanes both = __builtin_shufflevector(load(&gains[j]), Lanes{}, 0, 0, 1, 1);
+        const Lanes both{gains[j], gains[j], gains[j + 1], gains[j + 1]};
         const Lanes out = load(frames + 2 * j) * (1 + (both - 1) * mix);
         store(frames + 2 * j, mix >= 1 ? lanes::min(lanes::max(out, splat(-kCeiling)), splat(kCeiling)) : out);
     }
