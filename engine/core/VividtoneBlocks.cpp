@@ -132,8 +132,8 @@ float Vividtone::Oversampler::down(float a, float b) {
 // and the factor 2 restores the gain the stuffed zeros took. Sixteen outputs are summed side by
 // side, tap by tap, each over the inputs that tap meets.
 QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* first, float* second, std::size_t count) {
-    // Filled only as far as the blocks of sixteen read: zeroing all of it takes longer than a
-    // short run's filter.
+    // Each place is written once: the history, the run, then zeros for the last block of sixteen
+    // to read past the run. Zeroing the whole window first cost more than a tenth of the filter.
     alignas(16) std::array<float, kHistory + kRun> window;
     std::copy(upHistory.begin(), upHistory.end(), window.begin());
     std::copy_n(in, count, window.begin() + kHistory);
@@ -165,7 +165,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* firs
 // the odd taps the second samples of the frames before.
 QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::down(const float* first, const float* second, float* out,
                                                       std::size_t count) {
-    // As in up, only the tails past the run are zeroed.
+    // As in up, each place is written once.
     alignas(16) std::array<float, kHistory + kRun> firsts;
     // One more in front, so that a[31 + f] and b[32 + f] are the samples of output f.
     alignas(16) std::array<float, kHistory + 1 + kRun> seconds;
