@@ -290,6 +290,11 @@ void Vividtone::resetEffects() {
 }
 
 void Vividtone::updateSettings() {
+    // Everything here follows the amount alone, and the amount mostly stands still.
+    if (current == settingsAmount) {
+        return;
+    }
+    settingsAmount = current;
     const float a = current;
     Settings& s = settings_;
     const float e = clamp01(a / 0.12f);

@@ -234,6 +234,7 @@ private:
     bool activeFlag = false;
     float amountCoefficient;
     Settings settings_;
+    float settingsAmount = NAN; // the amount the settings were worked out for
     std::array<Biquad, 2> inputHighpasses;
     std::array<Biquad, 2> exciterHighpasses;
     std::array<Biquad, 2> exciterSendHighpasses;
