@@ -620,16 +620,24 @@ QZ_VIVIDTONE_CLONES void Vividtone::shape(std::uint64_t count) {
             store(&squares[4 * j], inTimeOrder(u * u));
             store(&shapedSquares[4 * j], inTimeOrder(v * v));
         }
+        // The averages go first, in place of the squares; the gain's square roots then need not
+        // wait on them one frame at a time.
         const Lanes c = splat(lowBandCoefficient);
         float power = lowBandPower;
         float shapedPower = lowBandShapedPower;
-        float gain = lowBandGain;
-        alignas(32) std::array<float, 4 * kRun> gains;
         for (std::uint64_t j = 0; j < count; ++j) {
             const Lanes powers = averageFour(power, load(&squares[4 * j]), c);
             const Lanes shapedPowers = averageFour(shapedPower, load(&shapedSquares[4 * j]), c);
+            store(&squares[4 * j], powers);
+            store(&shapedSquares[4 * j], shapedPowers);
             power = powers[3];
             shapedPower = shapedPowers[3];
+        }
+        float gain = lowBandGain;
+        alignas(32) std::array<float, 4 * kRun> gains;
+        for (std::uint64_t j = 0; j < count; ++j) {
+            const Lanes powers = load(&squares[4 * j]);
+            const Lanes shapedPowers = load(&shapedSquares[4 * j]);
             const Lanes wanted = lanes::min(splat(4.0f), lanes::max(splat(1.0f), lanes::sqrt(powers / shapedPowers)));
             // A silent low band leaves the gain where it is.
             const Lanes steps = shapedPowers > 1e-12f ? c : Lanes{};
