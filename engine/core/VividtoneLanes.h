@@ -109,35 +109,44 @@ inline void interleave(float* frames, Lanes left, Lanes right) {
     store(frames + 4, __builtin_shufflevector(left, right, 2, 6, 3, 7));
 }
 
-// exp(r) for |r| <= ln 2 / 2 by its degree-7 series, summed in pairs so that few steps wait on
-// one another.
-template <typename V> [[gnu::always_inline]] inline V expReduced(V r) {
+// exp(r) - 1 for |r| <= ln 2 / 2 by its degree-7 series without the leading 1, so that it keeps
+// its digits near 0, summed in pairs so that few steps wait on one another.
+template <typename V> [[gnu::always_inline]] inline V expm1Reduced(V r) {
     const V r2 = r * r;
-    const V low = (1 + r) + r2 * (1.0f / 2 + r * (1.0f / 6));
+    const V low = r + r2 * (1.0f / 2 + r * (1.0f / 6));
     const V high = (1.0f / 24 + r * (1.0f / 120)) + r2 * (1.0f / 720 + r * (1.0f / 5040));
     return low + (r2 * r2) * high;
 }
 
-// exp(e) = 2^n exp(r) with e = n ln 2 + r, the power of two put straight into the exponent bits.
-template <typename V> [[gnu::always_inline]] inline V expScaled(V e, Integers<V> n) {
+// e = n ln 2 + r, with ln 2 in two parts, the first exact in a product with any n.
+template <typename V> [[gnu::always_inline]] inline V reduce(V e, Integers<V> n) {
     const V nf = __builtin_convertvector(n, V);
-    const V r = (e - nf * 0.693359375f) + nf * 2.12194440e-4f;
-    return expReduced(r) * reinterpret_cast<V>((n + 127) << 23);
+    return (e - nf * 0.693359375f) + nf * 2.12194440e-4f;
 }
 
-// exp(e) within about an ulp. Arguments are held to -87..88 (not-a-number counts as -87), where
-// exp(-87) is too small for any caller to tell from 0.
+// 2^n, put straight into the exponent bits.
+template <typename V> [[gnu::always_inline]] inline V powerOfTwo(Integers<V> n) {
+    return reinterpret_cast<V>((n + 127) << 23);
+}
+
+// exp(e) within about an ulp, as 2^n exp(r). Arguments are held to -87..88 (not-a-number counts
+// as -87), where exp(-87) is too small for any caller to tell from 0.
 template <typename V> [[gnu::always_inline]] inline V exp(V e) {
     e = e > -87.0f ? e : splat<V>(-87.0f);
     e = e < 88.0f ? e : splat<V>(88.0f);
     const V scaled = e * 1.44269504f;
-    return expScaled(e, __builtin_convertvector(scaled + (scaled < 0 ? splat<V>(-0.5f) : splat<V>(0.5f)), Integers<V>));
+    const Integers<V> n =
+        __builtin_convertvector(scaled + (scaled < 0 ? splat<V>(-0.5f) : splat<V>(0.5f)), Integers<V>);
+    return (1 + expm1Reduced(reduce(e, n))) * powerOfTwo<V>(n);
 }
 
-// The same for e <= 0, with less to check.
-template <typename V> [[gnu::always_inline]] inline V expNonPositive(V e) {
+// exp(e) - 1 for e <= 0 as 2^n (exp(r) - 1) + (2^n - 1): near 0 it keeps the digits that
+// subtracting 1 from exp(e) would lose.
+template <typename V> [[gnu::always_inline]] inline V expm1NonPositive(V e) {
     e = e > -87.0f ? e : splat<V>(-87.0f);
-    return expScaled(e, __builtin_convertvector(e * 1.44269504f - 0.5f, Integers<V>));
+    const Integers<V> n = __builtin_convertvector(e * 1.44269504f - 0.5f, Integers<V>);
+    const V scale = powerOfTwo<V>(n);
+    return scale * expm1Reduced(reduce(e, n)) + (scale - 1);
 }
 
 // log10(x) within about two ulp for a normal positive x: x = m 2^e with m in [0.707, 1.414) and
@@ -156,16 +165,14 @@ template <typename V> [[gnu::always_inline]] inline V log10(V x) {
     return x < __builtin_huge_valf() ? result : x;
 }
 
-// tanh to within a few units in the last place: a series near 0, (1 - t) / (1 + t) with
-// t = exp(-2|x|) elsewhere.
+// tanh to within a few units in the last place, as tanh|x| = -m / (2 + m) with
+// m = exp(-2|x|) - 1, which holds its digits near 0 as well as away from it.
 template <typename V> [[gnu::always_inline]] inline V tanh(V x) {
-    const V x2 = x * x;
-    const V series = x * (1 + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315 + x2 * (62.0f / 2835)))));
-    const V t = expNonPositive(-2 * absolute(x));
-    const V magnitude = (1 - t) / (1 + t);
+    const V m = expm1NonPositive(-2 * absolute(x));
+    // 0 - m, not -m, so that tanh(0) is +0.
+    const V magnitude = (0 - m) / (2 + m);
     const Integers<V> sign = reinterpret_cast<Integers<V>>(x) & static_cast<std::int32_t>(0x80000000u);
-    const V away = reinterpret_cast<V>(reinterpret_cast<Integers<V>>(magnitude) | sign);
-    return absolute(x) < 0.125f ? series : away;
+    return reinterpret_cast<V>(reinterpret_cast<Integers<V>>(magnitude) | sign);
 }
 
 // Passes count samples, no more than the line is long, along a delay line from its position on,
