@@ -161,6 +161,13 @@ private:
     return (x - x * d) + s;
 }
 
+// The coefficient in the lanes of a group of four frames that lie within the run, 0 in those
+// past its end, where averageFour leaves the average as it is: its last lane is then the average
+// at the run's last frame.
+[[gnu::always_inline]] inline Lanes withinRun(std::uint64_t remaining, float c) {
+    return Lanes{0, 1, 2, 3} < static_cast<float>(remaining) ? splat(c) : Lanes{};
+}
+
 // The samples of a frame at the doubled rate in time order, (first left, second left, first right,
 // second right), and back: the same exchange of the middle lanes.
 Lanes inTimeOrder(Lanes x) {
@@ -719,8 +726,10 @@ QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
         store(&r.right[j], gain * (load(&r.right[j]) + s.reverbMix * load(&r.reverbRight[j])));
     }
     float power = outputPower;
-    for (std::uint64_t j = 0; j < count; ++j) {
-        power += ((r.left[j] * r.left[j] + r.right[j] * r.right[j]) * 0.5f - power) * powerCoefficient;
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes left = load(&r.left[j]);
+        const Lanes right = load(&r.right[j]);
+        power = averageFour(power, (left * left + right * right) * 0.5f, withinRun(count - j, powerCoefficient))[3];
     }
     outputPower = power;
 }
@@ -740,15 +749,18 @@ QZ_VIVIDTONE_CLONES void Vividtone::widen(std::uint64_t count) {
     }
     float power = spacePower;
     float gain = spaceGain;
-    for (std::uint64_t j = 0; j < count; ++j) {
-        const float cl = r.spaceLeft[j];
-        const float cr = r.spaceRight[j];
-        power += ((cl * cl + cr * cr) * 0.5f - power) * powerCoefficient;
-        if (r.inputPower[j] > 1e-12f && power > 1e-12f) {
-            const float wanted = smaller(30.0f, larger(0.1f, std::sqrt(r.inputPower[j] / power)));
-            gain += (wanted - gain) * loudnessCoefficient;
-        }
-        r.level[j] = gain;
+    for (std::uint64_t j = 0; j < count; j += 4) {
+        const Lanes cl = load(&r.spaceLeft[j]);
+        const Lanes cr = load(&r.spaceRight[j]);
+        const Lanes powers = averageFour(power, (cl * cl + cr * cr) * 0.5f, withinRun(count - j, powerCoefficient));
+        const Lanes input = load(&r.inputPower[j]);
+        const Lanes wanted = lanes::min(splat(30.0f), lanes::max(splat(0.1f), lanes::sqrt(input / powers)));
+        // Where either power has faded away the gain stays.
+        const Lanes moving = input > 1e-12f && powers > 1e-12f ? withinRun(count - j, loudnessCoefficient) : Lanes{};
+        const Lanes gains = averageFour(gain, wanted, moving);
+        store(&r.level[j], gains);
+        power = powers[3];
+        gain = gains[3];
     }
     spacePower = power;
     spaceGain = gain;
