@@ -57,7 +57,7 @@ float fromDb(float db) {
 // Gain change in dB of a compressor with a 6 dB soft knee, x dB above its threshold.
 [[gnu::always_inline]] inline Lanes knee(Lanes x, float ratio) {
     const float slope = 1 / ratio - 1;
-    const Lanes inside = slope * (x + 3) * (x + 3) / 12;
+    const Lanes inside = (slope / 12) * (x + 3) * (x + 3);
     const Lanes above = x > 3 ? slope * x : Lanes{};
     return 2 * lanes::absolute(x) <= 6 ? inside : above;
 }
