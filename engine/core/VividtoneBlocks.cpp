@@ -40,6 +40,8 @@ using lanes::store;
 using lanes::Wide;
 
 constexpr std::size_t kRun = Vividtone::kRun;
+// The oversampler's vectors of eight outputs in a run.
+constexpr std::size_t kGroups = kRun / 8;
 
 // A step of alongLine for the reverb's allpasses.
 struct AllpassStep {
@@ -129,34 +131,33 @@ float Vividtone::Oversampler::down(float a, float b) {
 }
 
 // Zero-stuffing followed by the lowpass: the even taps make the first sample, the odd the second,
-// and the factor 2 restores the gain the stuffed zeros took. Sixteen outputs are summed side by
-// side, tap by tap, each over the inputs that tap meets.
+// and the factor 2 restores the gain the stuffed zeros took. All the run's outputs are summed side
+// by side, eight to a vector, tap by tap, each over the inputs that tap meets; so each tap is
+// loaded once per run.
 QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* first, float* second, std::size_t count) {
-    // Each place is written once: the history, the run, then zeros for the last block of sixteen
-    // to read past the run. Zeroing the whole window first cost more than a tenth of the filter.
+    // Each place is written once: the history, the run, then zeros for the sums to read past the
+    // run. Zeroing the whole window first cost more than a tenth of the filter.
     alignas(16) std::array<float, kHistory + kRun> window;
     std::copy(upHistory.begin(), upHistory.end(), window.begin());
     std::copy_n(in, count, window.begin() + kHistory);
     std::fill(window.begin() + kHistory + count, window.end(), 0.0f);
-    for (std::size_t block = 0; block < count; block += 16) {
-        // x[31 + j] is the newest input of output j, x[j] its oldest.
-        const float* x = window.data() + block;
-        Wide even[2] = {};
-        Wide odd[2] = {};
-        for (std::size_t m = 0; m < kPairs; ++m) {
-            const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
-            const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
-#pragma GCC unroll 2
-            for (int g = 0; g < 2; ++g) {
-                const Wide newer = load<Wide>(x + kHistory - m + 8 * g);
-                even[g] += evenTap * (newer + load<Wide>(x + m + 8 * g));
-                odd[g] += oddTap * (newer + load<Wide>(x + 1 + m + 8 * g));
-            }
+    // x[31 + j] is the newest input of output j, x[j] its oldest.
+    const float* x = window.data();
+    Wide even[kGroups] = {};
+    Wide odd[kGroups] = {};
+    for (std::size_t m = 0; m < kPairs; ++m) {
+        const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
+        const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const Wide newer = load<Wide>(x + kHistory - m + 8 * g);
+            even[g] += evenTap * (newer + load<Wide>(x + m + 8 * g));
+            odd[g] += oddTap * (newer + load<Wide>(x + 1 + m + 8 * g));
         }
-        for (int g = 0; g < 2; ++g) {
-            store(first + block + 8 * g, 2 * even[g]);
-            store(second + block + 8 * g, 2 * odd[g]);
-        }
+    }
+    for (std::size_t g = 0; g < kGroups; ++g) {
+        store(first + 8 * g, 2 * even[g]);
+        store(second + 8 * g, 2 * odd[g]);
     }
     std::copy_n(window.begin() + static_cast<std::ptrdiff_t>(count), kHistory, upHistory.begin());
 }
@@ -176,23 +177,21 @@ QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::down(const float* first, const 
     std::copy_n(second, count, seconds.begin() + kHistory + 1);
     std::fill(firsts.begin() + kHistory + count, firsts.end(), 0.0f);
     std::fill(seconds.begin() + kHistory + 1 + count, seconds.end(), 0.0f);
-    for (std::size_t block = 0; block < count; block += 16) {
-        const float* a = firsts.data() + block;
-        const float* b = seconds.data() + block;
-        Wide even[2] = {};
-        Wide odd[2] = {};
-        for (std::size_t m = 0; m < kPairs; ++m) {
-            const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
-            const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
-#pragma GCC unroll 2
-            for (int g = 0; g < 2; ++g) {
-                even[g] += evenTap * (load<Wide>(a + kHistory - m + 8 * g) + load<Wide>(a + m + 8 * g));
-                odd[g] += oddTap * (load<Wide>(b + kHistory - m + 8 * g) + load<Wide>(b + 1 + m + 8 * g));
-            }
+    const float* a = firsts.data();
+    const float* b = seconds.data();
+    Wide even[kGroups] = {};
+    Wide odd[kGroups] = {};
+    for (std::size_t m = 0; m < kPairs; ++m) {
+        const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
+        const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            even[g] += evenTap * (load<Wide>(a + kHistory - m + 8 * g) + load<Wide>(a + m + 8 * g));
+            odd[g] += oddTap * (load<Wide>(b + kHistory - m + 8 * g) + load<Wide>(b + 1 + m + 8 * g));
         }
-        for (int g = 0; g < 2; ++g) {
-            store(out + block + 8 * g, even[g] + odd[g]);
-        }
+    }
+    for (std::size_t g = 0; g < kGroups; ++g) {
+        store(out + 8 * g, even[g] + odd[g]);
     }
     std::copy_n(firsts.begin() + static_cast<std::ptrdiff_t>(count), kHistory, downFirsts.begin());
     std::copy_n(seconds.begin() + static_cast<std::ptrdiff_t>(count) + 1, kHistory, downSeconds.begin());
@@ -275,8 +274,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::Reverb::processPiece(const float* in, float*
                                                          std::size_t count) {
     alignas(16) std::array<float, kRun> delayed;
     std::copy_n(in, count, delayed.begin());
-    lanes::alongLine(predelay.data(), predelay.size(), predelayPosition, delayed.data(), count,
-                     lanes::Exchange{});
+    lanes::alongLine(predelay.data(), predelay.size(), predelayPosition, delayed.data(), count, lanes::Exchange{});
     combs(delayed.data(), left, right, count);
     for (int k = 0; k < 4; ++k) {
         lanes::alongLine(leftAllpasses[k].buffer.data(), leftAllpasses[k].buffer.size(), leftAllpasses[k].position,
