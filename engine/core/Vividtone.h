@@ -62,16 +62,17 @@ public:
         void reset();
         const std::array<float, kTaps>& taps() const { return taps_; }
 
-    private:
         // How many inputs before the newest each polyphase half of the filter reaches.
         static constexpr std::size_t kHistory = kTaps / 2;
-
-        std::array<float, kTaps> taps_{};
         // The filter is symmetric, and so is each of its two phases: the taps that meet the even
         // doubled-rate samples (m and 31 - m are equal) and those that meet the odd ones (m and
         // 30 - m). Each pair of inputs that share a tap is added first. The odd phase's middle tap
-        // pairs with itself, so it is kept halved. Every tap is there eight times, to fill a vector.
+        // pairs with itself, so it is kept halved.
         static constexpr std::size_t kPairs = (kHistory + 1) / 2;
+
+    private:
+        std::array<float, kTaps> taps_{};
+        // Every tap of a phase is there eight times, to fill a vector.
         alignas(32) std::array<float, 8 * kPairs> evenTaps{};
         alignas(32) std::array<float, 8 * kPairs> oddTaps{};
         // The last inputs, oldest first: of up, and of down's first and second samples.

@@ -42,6 +42,28 @@ using lanes::Wide;
 constexpr std::size_t kRun = Vividtone::kRun;
 // The oversampler's vectors of eight outputs in a run.
 constexpr std::size_t kGroups = kRun / 8;
+constexpr std::size_t kHistory = Vividtone::Oversampler::kHistory;
+constexpr std::size_t kPairs = Vividtone::Oversampler::kPairs;
+
+// The two phases of the oversampler's filter over a run, tap pair by tap pair: output j of the
+// even phase sums a[j + m] + a[j + 31 - m] times even tap m, of the odd phase b[j + 1 + m] +
+// b[j + 31 - m] times odd tap m.
+[[gnu::always_inline]] inline void sumPhases(const float* evenTaps, const float* oddTaps, const float* a,
+                                             const float* b, Wide (&even)[kGroups], Wide (&odd)[kGroups]) {
+    for (std::size_t g = 0; g < kGroups; ++g) {
+        even[g] = Wide{};
+        odd[g] = Wide{};
+    }
+    for (std::size_t m = 0; m < kPairs; ++m) {
+        const Wide evenTap = load<Wide>(evenTaps + 8 * m);
+        const Wide oddTap = load<Wide>(oddTaps + 8 * m);
+#pragma GCC unroll 4
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            even[g] += evenTap * (load<Wide>(a + kHistory - m + 8 * g) + load<Wide>(a + m + 8 * g));
+            odd[g] += oddTap * (load<Wide>(b + kHistory - m + 8 * g) + load<Wide>(b + 1 + m + 8 * g));
+        }
+    }
+}
 
 // A step of alongLine for the reverb's allpasses.
 struct AllpassStep {
@@ -143,18 +165,9 @@ QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::up(const float* in, float* firs
     std::fill(window.begin() + kHistory + count, window.end(), 0.0f);
     // x[31 + j] is the newest input of output j, x[j] its oldest.
     const float* x = window.data();
-    Wide even[kGroups] = {};
-    Wide odd[kGroups] = {};
-    for (std::size_t m = 0; m < kPairs; ++m) {
-        const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
-        const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
-#pragma GCC unroll 4
-        for (std::size_t g = 0; g < kGroups; ++g) {
-            const Wide newer = load<Wide>(x + kHistory - m + 8 * g);
-            even[g] += evenTap * (newer + load<Wide>(x + m + 8 * g));
-            odd[g] += oddTap * (newer + load<Wide>(x + 1 + m + 8 * g));
-        }
-    }
+    Wide even[kGroups];
+    Wide odd[kGroups];
+    sumPhases(evenTaps.data(), oddTaps.data(), x, x, even, odd);
     for (std::size_t g = 0; g < kGroups; ++g) {
         store(first + 8 * g, 2 * even[g]);
         store(second + 8 * g, 2 * odd[g]);
@@ -179,17 +192,9 @@ QZ_VIVIDTONE_CLONES void Vividtone::Oversampler::down(const float* first, const 
     std::fill(seconds.begin() + kHistory + 1 + count, seconds.end(), 0.0f);
     const float* a = firsts.data();
     const float* b = seconds.data();
-    Wide even[kGroups] = {};
-    Wide odd[kGroups] = {};
-    for (std::size_t m = 0; m < kPairs; ++m) {
-        const Wide evenTap = load<Wide>(&evenTaps[8 * m]);
-        const Wide oddTap = load<Wide>(&oddTaps[8 * m]);
-#pragma GCC unroll 4
-        for (std::size_t g = 0; g < kGroups; ++g) {
-            even[g] += evenTap * (load<Wide>(a + kHistory - m + 8 * g) + load<Wide>(a + m + 8 * g));
-            odd[g] += oddTap * (load<Wide>(b + kHistory - m + 8 * g) + load<Wide>(b + 1 + m + 8 * g));
-        }
-    }
+    Wide even[kGroups];
+    Wide odd[kGroups];
+    sumPhases(evenTaps.data(), oddTaps.data(), a, b, even, odd);
     for (std::size_t g = 0; g < kGroups; ++g) {
         store(out + 8 * g, even[g] + odd[g]);
     }
