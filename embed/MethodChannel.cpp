@@ -35,7 +35,11 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) {
         messenger_.setMessageHandler(name_, {});
         return;
     }
-    messenger_.setMessageHandler(name_, [handler = std::move(handler)](const Bytes& message, BinaryReply reply) {
+    messenger_.setMessageHandler(name_, callHandler(std::move(handler)));
+}
+
+BinaryMessageHandler MethodChannel::callHandler(CallHandler handler) {
+    return [handler = std::move(handler)](const Bytes& message, BinaryReply reply) {
         MethodResult result(std::move(reply));
         MethodCall call;
         try {
@@ -50,7 +54,7 @@ void MethodChannel::setMethodCallHandler(CallHandler handler) {
             // Nothing may unwind into the event loop; the caller learns of it as an error reply.
             result.error("exception", e.what());
         }
-    });
+    };
 }
 
 } // namespace embed

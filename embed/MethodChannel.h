@@ -34,6 +34,10 @@ public:
     // cannot be read is answered "not implemented"; a handler that throws answers with an error.
     void setMethodCallHandler(CallHandler handler);
 
+    // The message handler that setMethodCallHandler installs, for a channel whose handler outlives
+    // any one MethodChannel object.
+    static BinaryMessageHandler callHandler(CallHandler handler);
+
 private:
     BinaryMessenger& messenger_;
     std::string name_;

@@ -8,8 +8,7 @@ struct FfiLibraryStore::Exports {
     using Query = const char*(void*, const char*, const char*, const char*, const char*);
 
     explicit Exports(const CoreLibrary& library)
-        : close(library.bind<void(void*)>("qz_library_close")),
-          lastError(library.bind<const char*(void*)>("qz_library_last_error")),
+        : lastError(library.bind<const char*(void*)>("qz_library_last_error")),
           root(library.bind<const char*(void*)>("qz_library_root")),
           setRoot(library.bind<std::int32_t(void*, const char*)>("qz_library_set_root")),
           scan(library.bind<std::int32_t(void*)>("qz_library_scan")),
@@ -32,7 +31,6 @@ struct FfiLibraryStore::Exports {
           setting(library.bind<const char*(void*, const char*)>("qz_library_setting")),
           setSetting(library.bind<std::int32_t(void*, const char*, const char*)>("qz_library_set_setting")) {}
 
-    void (*close)(void*);
     const char* (*lastError)(void*);
     const char* (*root)(void*);
     std::int32_t (*setRoot)(void*, const char*);

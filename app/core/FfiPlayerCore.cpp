@@ -10,8 +10,7 @@
 
 struct FfiPlayerCore::Exports {
     explicit Exports(const CoreLibrary& library)
-        : destroy(library.bind<void(void*)>("qz_engine_destroy")),
-          lastError(library.bind<const char*(void*)>("qz_engine_last_error")),
+        : lastError(library.bind<const char*(void*)>("qz_engine_last_error")),
           backends(library.bind<const char*(void*)>("qz_engine_backends")),
           collect(library.bind<const char*(void*, const char*)>("qz_engine_collect")),
           play(library.bind<std::int32_t(void*, const char*)>("qz_engine_play")),
@@ -38,7 +37,6 @@ struct FfiPlayerCore::Exports {
           trackInfo(library.bind<const char*(void*)>("qz_engine_track_info")),
           scope(library.bind<std::int32_t(void*, float*, std::int32_t)>("qz_engine_scope")) {}
 
-    void (*destroy)(void*);
     const char* (*lastError)(void*);
     const char* (*backends)(void*);
     const char* (*collect)(void*, const char*);

@@ -2,6 +2,7 @@
 
 #include "ChannelText.h"
 
+#include "embed/MethodChannel.h"
 #include "embed/MethodResult.h"
 
 #include <stdexcept>
@@ -22,24 +23,13 @@ FileDrop::FileDrop(embed::BinaryMessenger& messenger, std::function<void(const Q
     overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->hide();
     activeDrop = this;
-    messenger_.setMessageHandler(dropChannel, [](const embed::Bytes& message, embed::BinaryReply reply) {
-        embed::MethodResult result(std::move(reply));
-        embed::MethodCall call;
-        try {
-            call = embed::StandardMethodCodec::decodeCall(message);
-        } catch (const std::exception&) {
-            result.notImplemented();
-            return;
+    const auto toActiveDrop = [](const embed::MethodCall& call, const embed::MethodResult& result) {
+        if (activeDrop != nullptr) {
+            activeDrop->handle(call);
         }
-        try {
-            if (activeDrop != nullptr) {
-                activeDrop->handle(call);
-            }
-            result.success();
-        } catch (const std::exception& e) {
-            result.error("exception", e.what());
-        }
-    });
+        result.success();
+    };
+    messenger_.setMessageHandler(dropChannel, embed::MethodChannel::callHandler(toActiveDrop));
 }
 
 FileDrop::~FileDrop() {

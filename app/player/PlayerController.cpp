@@ -17,8 +17,6 @@
 
 namespace {
 
-const QStringList languageCodes = {"it", "en", "es", "fr", "de", "pt", "ja", "zh"};
-
 // The shortest decimal text that reads back as the same double, with ".0" after a whole number.
 QString storedDouble(double value) {
     char buffer[64];
@@ -184,7 +182,7 @@ void PlayerController::setSkin(Skin skin) {
 }
 
 void PlayerController::setLanguage(const QString& code) {
-    language_ = languageCodes.contains(code) ? code : QString();
+    language_ = supportedLanguages.contains(code) ? code : QString();
     saveSetting(QStringLiteral("app.language"), language_);
     notify();
 }

@@ -226,7 +226,10 @@ private:
     void saveQueue();
     void saveCurrent();
     void advance();
+    // Sends the mutes that changed, then notifies.
     void applyChannels();
+    // Sends the engine the mutes that differ from those it has.
+    void sendChannelMutes();
     int channelCount() const;
     // The muted flag of every channel of the open track that is not audible.
     std::vector<bool> unheardChannels() const;

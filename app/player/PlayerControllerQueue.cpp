@@ -277,13 +277,7 @@ void PlayerController::resumeAfterExport() {
         }
         details_ = core_->details();
         sentMutes_.assign(details_->channels.size(), false);
-        const std::vector<bool> unheard = unheardChannels();
-        for (std::size_t channel = 0; channel < unheard.size(); ++channel) {
-            if (unheard[channel]) {
-                core_->setChannelMuted(static_cast<int>(channel), true);
-            }
-        }
-        sentMutes_ = unheard;
+        sendChannelMutes();
         if (resume->position > 1.0) {
             core_->seek(resume->position);
         }
@@ -446,6 +440,11 @@ void PlayerController::resetChannels() {
 }
 
 void PlayerController::applyChannels() {
+    sendChannelMutes();
+    notify();
+}
+
+void PlayerController::sendChannelMutes() {
     const std::vector<bool> wanted = unheardChannels();
     for (std::size_t channel = 0; channel < wanted.size(); ++channel) {
         if (wanted[channel] != sentMutes_[channel]) {
@@ -453,5 +452,4 @@ void PlayerController::applyChannels() {
         }
     }
     sentMutes_ = wanted;
-    notify();
 }

@@ -15,21 +15,21 @@ namespace {
     throw std::invalid_argument(std::string("manifesto senza \"") + key + "\"");
 }
 
-template <typename Json> QString readText(const Json& object, const char* key) {
+QString readText(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_string()) {
         missing(key);
     }
-    return QString::fromStdString(found->template get_ref<const std::string&>());
+    return QString::fromStdString(found->get_ref<const std::string&>());
 }
 
-template <typename Json> std::int64_t readInteger(const Json& object, const char* key) {
+std::int64_t readInteger(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end()) {
         missing(key);
     }
     if (found->is_number_unsigned()) {
-        const auto value = found->template get<std::uint64_t>();
+        const auto value = found->get<std::uint64_t>();
         if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             missing(key);
         }
@@ -38,24 +38,7 @@ template <typename Json> std::int64_t readInteger(const Json& object, const char
     if (!found->is_number_integer()) {
         missing(key);
     }
-    return found->template get<std::int64_t>();
-}
-
-template <typename Json> UpdateManifest read(const Json& object) {
-    if (!object.is_object()) {
-        throw std::invalid_argument("manifesto non è un oggetto");
-    }
-    UpdateManifest manifest;
-    manifest.platform = readText(object, "platform");
-    manifest.version = readText(object, "version");
-    manifest.build = readInteger(object, "build");
-    manifest.date = readText(object, "date");
-    manifest.notes = readText(object, "notes");
-    manifest.file = readText(object, "file");
-    manifest.size = readInteger(object, "size");
-    manifest.sha256 = readText(object, "sha256");
-    manifest.signature = readText(object, "signature");
-    return manifest;
+    return found->get<std::int64_t>();
 }
 
 // Strict RFC 4648 with padding: anything else, trailing garbage included, gives none.
@@ -77,11 +60,20 @@ std::optional<QByteArray> decodeBase64(const QString& text) {
 } // namespace
 
 UpdateManifest UpdateManifest::fromJson(const nlohmann::json& object) {
-    return read(object);
-}
-
-UpdateManifest UpdateManifest::fromJson(const nlohmann::ordered_json& object) {
-    return read(object);
+    if (!object.is_object()) {
+        throw std::invalid_argument("manifesto non è un oggetto");
+    }
+    UpdateManifest manifest;
+    manifest.platform = readText(object, "platform");
+    manifest.version = readText(object, "version");
+    manifest.build = readInteger(object, "build");
+    manifest.date = readText(object, "date");
+    manifest.notes = readText(object, "notes");
+    manifest.file = readText(object, "file");
+    manifest.size = readInteger(object, "size");
+    manifest.sha256 = readText(object, "sha256");
+    manifest.signature = readText(object, "signature");
+    return manifest;
 }
 
 nlohmann::ordered_json UpdateManifest::toJson() const {

@@ -30,7 +30,6 @@ struct UpdateManifest {
     // of another type (a number with a fraction is not an integer) throws std::invalid_argument
     // naming it: manifesto senza "build".
     static UpdateManifest fromJson(const nlohmann::json& object);
-    static UpdateManifest fromJson(const nlohmann::ordered_json& object);
     nlohmann::ordered_json toJson() const;
 
     // The nine lines the maker signs, joined with line feeds; the notes come last because they may

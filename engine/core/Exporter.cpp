@@ -72,7 +72,8 @@ void exportTrack(Decoder& decoder, const ExportOptions& options, const std::func
 
 Exporter::Exporter(std::unique_ptr<Decoder> owned, ExportOptions exportOptions)
     : decoder(std::move(owned)), options(std::move(exportOptions)) {
-    total = options.length ? options.length : decoder->info().duration;
+    state.running = true;
+    state.total = options.length ? options.length : decoder->info().duration;
     thread = std::thread(&Exporter::run, this);
 }
 
@@ -83,7 +84,7 @@ Exporter::~Exporter() {
 
 Exporter::Status Exporter::status() const {
     const std::lock_guard lock(mutex);
-    return Status{running, failed, cancelled, position, total, error};
+    return state;
 }
 
 void Exporter::run() {
@@ -94,7 +95,7 @@ void Exporter::run() {
             *decoder, options,
             [this](double seconds) {
                 const std::lock_guard lock(mutex);
-                position = seconds;
+                state.position = seconds;
             },
             [this] { return cancelFlag.load(); });
         ok = true;
@@ -107,11 +108,11 @@ void Exporter::run() {
     // its source are no longer in use.
     decoder.reset();
     const std::lock_guard lock(mutex);
-    running = false;
+    state.running = false;
     if (!ok) {
-        cancelled = cancelFlag.load();
-        failed = !cancelled;
-        error = std::move(message);
+        state.cancelled = cancelFlag.load();
+        state.failed = !state.cancelled;
+        state.error = std::move(message);
     }
 }
 

@@ -63,12 +63,7 @@ private:
     ExportOptions options;
     std::atomic<bool> cancelFlag{false};
     mutable std::mutex mutex;
-    bool running = true;
-    bool failed = false;
-    bool cancelled = false;
-    double position = 0;
-    std::optional<double> total;
-    std::string error;
+    Status state;
     std::thread thread;
 };
 

@@ -16,4 +16,19 @@ std::string string(std::string_view text);
 // the value is not finite.
 std::string number(std::optional<double> value);
 
+// "[a,b,...]" with each element written by element(item).
+template <typename Items, typename Element> std::string array(const Items& items, Element&& element) {
+    std::string text = "[";
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += element(item);
+    }
+    text += ']';
+    return text;
+}
+
 } // namespace qz::json

@@ -55,20 +55,23 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 std::string textToUtf8(std::string_view bytes) {
     const std::size_t nul = bytes.find('\0');
     if (nul != std::string_view::npos) {
         bytes = bytes.substr(0, nul);
     }
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t length = utf8SequenceLength(bytes, i);
-        if (length == 0) {
-            break;
-        }
-        i += length;
-    }
-    if (i == bytes.size()) {
+    if (isUtf8(bytes)) {
         return std::string(bytes);
     }
     // Not UTF-8: no part of it is trusted, the whole text is Latin-1.

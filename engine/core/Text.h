@@ -33,6 +33,9 @@ std::string_view platformName(std::string_view id);
 // structure. Only the byte pattern counts: overlong forms, surrogates and values above U+10FFFF pass.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
+// Whether every byte belongs to such a sequence.
+bool isUtf8(std::string_view text);
+
 // A-Z become a-z whatever the process locale; every other byte, UTF-8 sequences included, stays.
 std::string asciiLower(std::string_view text);
 

@@ -22,16 +22,6 @@ float clamp01(float x) {
     return std::min(std::max(x, 0.0f), 1.0f);
 }
 
-// std::min and std::max of two floats, taken by value so that the compiler uses the processor's
-// minimum and maximum instructions rather than branches; the results are the same.
-float smaller(float a, float b) {
-    return b < a ? b : a;
-}
-
-float larger(float a, float b) {
-    return a < b ? b : a;
-}
-
 // A one-pole smoothing coefficient for the time constant tau at the rate.
 float onePole(double tau, double rate) {
     return static_cast<float>(1 - std::exp(-1 / (tau * rate)));
@@ -104,19 +94,6 @@ public:
         return __builtin_shufflevector(first, second, 0, 1, 4, 5);
     }
 
-    // A left and a right filter: interleaved stereo frames, in place.
-    void processFrames(float* frames, std::uint64_t count) {
-        std::uint64_t j = 0;
-        for (; j + 2 <= count; j += 2) {
-            store(frames + 2 * j, processTwo(load(frames + 2 * j)));
-        }
-        if (j < count) {
-            const Lanes y = process(Lanes{frames[2 * j], frames[2 * j + 1], 0, 0});
-            frames[2 * j] = y[0];
-            frames[2 * j + 1] = y[1];
-        }
-    }
-
     // Hands the states back to the filters.
     void save() {
         z1 = lanes::flushTiny(z1);
@@ -132,14 +109,6 @@ private:
     int owned = 4;
     Lanes b0, b1, b2, a1, a2, z1, z2;
 };
-
-// Runs interleaved stereo frames in place through a left and a right filter.
-[[gnu::always_inline]] inline void filterFrames(Vividtone::Biquad& left, Vividtone::Biquad& right, float* frames,
-                                                std::uint64_t count) {
-    BiquadLanes filter(left, right);
-    filter.processFrames(frames, count);
-    filter.save();
-}
 
 // Four steps of the one-pole average x += (u - x) * c, each with its own c (0 leaves x as it is),
 // from the average x before them; lane i is the average after step i. A run of steps makes
@@ -191,16 +160,16 @@ void Vividtone::WindowMinimum::push(const float* gains, std::uint64_t count, flo
     for (std::uint64_t i = 0; i < count; ++i) {
         const float gain = gains[i];
         block[filled] = gain;
-        blockMinimum = filled == 0 ? gain : smaller(blockMinimum, gain);
+        blockMinimum = filled == 0 ? gain : lanes::min(blockMinimum, gain);
         ++filled;
         if (filled < width) {
-            smallest[i] = smaller(laterMinima[filled], blockMinimum);
+            smallest[i] = lanes::min(laterMinima[filled], blockMinimum);
             continue;
         }
         smallest[i] = blockMinimum;
         float later = block[width - 1];
         for (std::uint64_t k = width; k-- > 0;) {
-            later = smaller(later, block[k]);
+            later = lanes::min(later, block[k]);
             laterMinima[k] = later;
         }
         filled = 0;
@@ -330,21 +299,17 @@ void Vividtone::updateSettings() {
         }
         lastPresence = presence;
     }
+
+    // Each level bin's compressor gain, for the compensation.
+    for (int i = 0; i < kBins; i += 4) {
+        const Lanes level = Lanes{0, 1, 2, 3} + static_cast<float>(i - kBins) + 0.5f - s.threshold;
+        store(&binGains[i], fromDb(knee(level, s.ratio) + s.makeupGain));
+    }
 }
 
 // The gain that gives the compressed signal the power of the uncompressed one, judged from the
 // histogram of recent levels, which decays here, once per 32 frames.
 QZ_VIVIDTONE_CLONES float Vividtone::compensation() {
-    const Settings& s = settings_;
-    const std::array<float, 3> compressor{s.threshold, s.ratio, s.makeupGain};
-    if (compressor != binGainsCompressor) {
-        // The gains follow the settings alone, so they are worked out again only when those change.
-        for (int i = 0; i < kBins; i += 4) {
-            const Lanes level = Lanes{0, 1, 2, 3} + static_cast<float>(i - kBins) + 0.5f - s.threshold;
-            store(&binGains[i], fromDb(knee(level, s.ratio) + s.makeupGain));
-        }
-        binGainsCompressor = compressor;
-    }
     for (int i = 0; i < kBins; i += 4) {
         const Lanes h = load(&histogram[i]) * histogramDecay;
         store(&histogram[i], h < 1e-20f ? Lanes{} : h);
@@ -522,7 +487,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::detect(const float* frames, std::uint64_t co
         power += (w - power) * powerCoefficient;
         r.power[j] = w;
         r.inputPower[j] = power;
-        const float peak = larger(std::fabs(a), std::fabs(b));
+        const float peak = lanes::max(std::fabs(a), std::fabs(b));
         level += (peak - level) * (level < peak ? envelopeAttack : envelopeRelease);
         r.level[j] = level + 1e-9f;
         r.clipGain[j] = compensationNow * loudnessNow * clipScale;
@@ -711,7 +676,7 @@ QZ_VIVIDTONE_CLONES void Vividtone::reverberate(std::uint64_t count) {
         r.send[j] = (band[0] + band[1]) * 0.015f;
         r.space[2 * j] = high[2];
         r.space[2 * j + 1] = high[3];
-        const float e = larger(std::fabs(high[2]), std::fabs(high[3]));
+        const float e = lanes::max(std::fabs(high[2]), std::fabs(high[3]));
         level += (e - level) * (level < e ? spaceAttack : spaceRelease);
         r.level[j] = level + 1e-9f;
     }

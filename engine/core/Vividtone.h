@@ -254,9 +254,8 @@ private:
     float envelopeRelease;
     std::array<float, kBins> histogram{};
     float histogramDecay;
-    // Each bin's compressor gain, for the compressor settings it was worked out with.
+    // Each bin's compressor gain under the current settings.
     std::array<float, kBins> binGains{};
-    std::array<float, 3> binGainsCompressor{NAN, NAN, NAN};
     float compensationGain = 1;
     float compensationCoefficient;
     float inputPower = 0;

@@ -87,13 +87,9 @@ std::string optionalText(const char* text) {
 
 // The caller's path must be UTF-8; other bytes are refused as a conversion to wide paths refuses them.
 std::filesystem::path utf8Path(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = qz::utf8SequenceLength(text, i);
-        if (length == 0) {
-            throw std::filesystem::filesystem_error("Cannot convert character sequence",
-                                                    std::make_error_code(std::errc::illegal_byte_sequence));
-        }
-        i += length;
+    if (!qz::isUtf8(text)) {
+        throw std::filesystem::filesystem_error("Cannot convert character sequence",
+                                                std::make_error_code(std::errc::illegal_byte_sequence));
     }
     return std::filesystem::path(text);
 }
@@ -101,25 +97,6 @@ std::filesystem::path utf8Path(const std::string& text) {
 // Playback and export open a track the same way, each with a decoder of its own.
 std::unique_ptr<qz::Decoder> openTrack(Engine& engine, const qz::SourceFile& source) {
     return engine.registry.open(source, qz::OutputSpec{engine.player.sampleRate()});
-}
-
-// "[a,b,...]" with each element written by element(item).
-template <typename Items, typename Element> std::string jsonArray(const Items& items, Element&& element) {
-    std::string text = "[";
-    bool first = true;
-    for (const auto& item : items) {
-        if (!first) {
-            text += ',';
-        }
-        first = false;
-        text += element(item);
-    }
-    text += ']';
-    return text;
-}
-
-std::string jsonText(const std::string& text) {
-    return qz::json::string(text);
 }
 
 } // namespace
@@ -225,9 +202,9 @@ int32_t qz_engine_scope(Engine* engine, float* frames, int32_t count) {
 
 const char* qz_engine_backends(Engine* engine) {
     attempt(*engine, [&] {
-        engine->backendsText = jsonArray(engine->registry.factories(), [](const auto& factory) {
-            return "{\"name\":" + jsonText(std::string(factory->name())) +
-                   ",\"description\":" + jsonText(std::string(factory->description())) + "}";
+        engine->backendsText = qz::json::array(engine->registry.factories(), [](const auto& factory) {
+            return "{\"name\":" + qz::json::string(factory->name()) +
+                   ",\"description\":" + qz::json::string(factory->description()) + "}";
         });
     });
     return engine->backendsText.c_str();
@@ -235,8 +212,8 @@ const char* qz_engine_backends(Engine* engine) {
 
 const char* qz_engine_roland_devices(Engine* engine) {
     attempt(*engine, [&] {
-        engine->rolandText = jsonArray(qz::rolandDevices(), [](const qz::RolandDevice& device) {
-            return "{\"name\":" + jsonText(device.name) + ",\"family\":\"" + (device.la ? "la" : "gs") +
+        engine->rolandText = qz::json::array(qz::rolandDevices(), [](const qz::RolandDevice& device) {
+            return "{\"name\":" + qz::json::string(device.name) + ",\"family\":\"" + (device.la ? "la" : "gs") +
                    "\",\"available\":" + (device.available ? "true" : "false") + "}";
         });
     });
@@ -251,9 +228,10 @@ const char* qz_engine_soundfont(Engine* engine) {
 const char* qz_engine_collect(Engine* engine, const char* path) {
     const bool collected = attempt(*engine, [&] {
         const std::vector<qz::Track> tracks = engine->collector.collect(requireText(path));
-        engine->collectText = jsonArray(tracks, [](const qz::Track& track) {
-            return "{\"path\":" + jsonText(track.path.string()) + ",\"ref\":" + jsonText(track.ref) +
-                   ",\"name\":" + jsonText(track.name) + ",\"archive\":" + (track.archive ? "true" : "false") + "}";
+        engine->collectText = qz::json::array(tracks, [](const qz::Track& track) {
+            return "{\"path\":" + qz::json::string(track.path.string()) + ",\"ref\":" + qz::json::string(track.ref) +
+                   ",\"name\":" + qz::json::string(track.name) + ",\"archive\":" + (track.archive ? "true" : "false") +
+                   "}";
         });
     });
     return collected ? engine->collectText.c_str() : nullptr;
@@ -264,13 +242,15 @@ const char* qz_engine_track_info(Engine* engine) {
         const qz::TrackInfo info = engine->player.info();
         const std::vector<std::string> channels = engine->player.channels();
         engine->trackInfoText =
-            "{\"file\":" + jsonText(engine->currentFileName) +
-            ",\"packers\":" + jsonArray(engine->currentPackers, jsonText) + ",\"backend\":" + jsonText(info.backend) +
-            ",\"format\":" + jsonText(info.format) + ",\"player\":" + jsonText(info.player) +
-            ",\"platform\":" + jsonText(info.platform) + ",\"title\":" + jsonText(info.title) +
-            ",\"author\":" + jsonText(info.author) + ",\"subsongCount\":" + std::to_string(info.subsongCount) +
+            "{\"file\":" + qz::json::string(engine->currentFileName) +
+            ",\"packers\":" + qz::json::array(engine->currentPackers, qz::json::string) +
+            ",\"backend\":" + qz::json::string(info.backend) + ",\"format\":" + qz::json::string(info.format) +
+            ",\"player\":" + qz::json::string(info.player) + ",\"platform\":" + qz::json::string(info.platform) +
+            ",\"title\":" + qz::json::string(info.title) + ",\"author\":" + qz::json::string(info.author) +
+            ",\"subsongCount\":" + std::to_string(info.subsongCount) +
             ",\"currentSubsong\":" + std::to_string(info.currentSubsong) +
-            ",\"duration\":" + qz::json::number(info.duration) + ",\"channels\":" + jsonArray(channels, jsonText) + "}";
+            ",\"duration\":" + qz::json::number(info.duration) +
+            ",\"channels\":" + qz::json::array(channels, qz::json::string) + "}";
     });
     return engine->trackInfoText.c_str();
 }

@@ -4,7 +4,6 @@
 
 #include "core/TrackList.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -301,7 +300,7 @@ void Library::exportM3u(std::int64_t id, const fs::path& path) const {
     M3uPlaylist playlist;
     {
         std::lock_guard lock(mutex_);
-        requirePlaylist(id);
+        // A missing playlist fails in playlistEntries, before anything is written.
         Statement select(db_.get(), "SELECT name FROM playlists WHERE id = ? AND queue = 0");
         select.bindInt(1, id);
         if (select.step()) {

@@ -98,6 +98,20 @@ std::string joinFolder(const std::string& parent, const std::string& child) {
     return parent + "/" + child;
 }
 
+// relativeFolder with the root's links already resolved, so that a scan resolves them only once.
+std::string folderUnder(const fs::path& path, const fs::path& canonicalRoot) {
+    std::error_code error;
+    const fs::path canonicalPath = fs::weakly_canonical(path, error);
+    if (error) {
+        return {};
+    }
+    const fs::path relative = canonicalPath.lexically_relative(canonicalRoot);
+    if (relative.empty() || relative == ".") {
+        return {};
+    }
+    return relative.generic_string();
+}
+
 } // namespace
 
 std::optional<Inspected> inspectSource(const SourceFile& source, const DecoderRegistry& registry) {
@@ -155,19 +169,8 @@ std::string inspectorSignature(const DecoderRegistry& registry) {
 
 std::string relativeFolder(const fs::path& path, const fs::path& root) {
     std::error_code error;
-    const fs::path canonicalPath = fs::weakly_canonical(path, error);
-    if (error) {
-        return {};
-    }
     const fs::path canonicalRoot = fs::weakly_canonical(root, error);
-    if (error) {
-        return {};
-    }
-    const fs::path relative = canonicalPath.lexically_relative(canonicalRoot);
-    if (relative.empty() || relative == ".") {
-        return {};
-    }
-    return relative.generic_string();
+    return error ? std::string() : folderUnder(path, canonicalRoot);
 }
 
 ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel) {
@@ -180,6 +183,9 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     if (!fs::is_directory(fs::status(rootFolder, error))) {
         throw std::runtime_error("la cartella " + rootFolder.string() + " non esiste");
     }
+
+    std::error_code rootError;
+    const fs::path canonicalRoot = fs::weakly_canonical(rootFolder, rootError);
 
     std::vector<WalkRecord> records;
     const bool walked = walk(rootFolder, cancel, progress, records);
@@ -245,7 +251,7 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
         }
 
         std::vector<Inspected> tracks;
-        const std::string folder = relativeFolder(record.path.parent_path(), rootFolder);
+        const std::string folder = rootError ? std::string() : folderUnder(record.path.parent_path(), canonicalRoot);
         std::optional<ExtractedArchive> archive;
         try {
             archive = openArchive(record.path, std::nullopt);

@@ -143,20 +143,8 @@ std::string trackFields(const qz::LibraryTrack& track) {
            ",\"duration\":" + qz::json::number(track.duration);
 }
 
-// Joins items written by write into a JSON array.
-template <typename Items, typename Write> std::string array(const Items& items, Write&& write) {
-    std::string text = "[";
-    for (const auto& item : items) {
-        if (text.size() > 1) {
-            text += ",";
-        }
-        text += write(item);
-    }
-    return text + "]";
-}
-
 std::string facetArray(const std::vector<qz::LibraryFacet>& facets) {
-    return array(facets, [](const qz::LibraryFacet& facet) {
+    return qz::json::array(facets, [](const qz::LibraryFacet& facet) {
         return "{\"name\":" + qz::json::string(facet.value) + ",\"count\":" + std::to_string(facet.count) + "}";
     });
 }
@@ -312,7 +300,9 @@ const char* qz_library_search(LibraryHandle* handle, const char* text, const cha
         query.limit = limit;
         const qz::LibrarySearchResult result = handle->library.search(query);
         return "{\"total\":" + std::to_string(result.total) + ",\"tracks\":" +
-               array(result.tracks, [](const qz::LibraryTrack& track) { return "{" + trackFields(track) + "}"; }) + "}";
+               qz::json::array(result.tracks,
+                               [](const qz::LibraryTrack& track) { return "{" + trackFields(track) + "}"; }) +
+               "}";
     });
 }
 
@@ -320,7 +310,7 @@ const char* qz_library_facets(LibraryHandle* handle, const char* text, const cha
                               const char* folder) {
     return textResult(handle, handle->facetsText, emptyFacets, [&] {
         const qz::LibraryFacetCounts counts = handle->library.facets(makeQuery(text, platforms, formats, folder));
-        const std::string platformItems = array(counts.platforms, [](const qz::LibraryFacet& facet) {
+        const std::string platformItems = qz::json::array(counts.platforms, [](const qz::LibraryFacet& facet) {
             return "{\"id\":" + qz::json::string(facet.value) +
                    ",\"name\":" + qz::json::string(qz::platformName(facet.value)) +
                    ",\"count\":" + std::to_string(facet.count) + "}";
@@ -343,13 +333,15 @@ const char* qz_library_track(LibraryHandle* handle, const char* ref) {
         }
         const auto durations = handle->library.subsongDurations(textOf(ref));
         return "{" + trackFields(*track) + ",\"durations\":" +
-               array(durations, [](const std::optional<double>& duration) { return qz::json::number(duration); }) + "}";
+               qz::json::array(durations,
+                               [](const std::optional<double>& duration) { return qz::json::number(duration); }) +
+               "}";
     });
 }
 
 const char* qz_library_playlists(LibraryHandle* handle) {
     return textOrNull(handle, handle->playlistsText, [&] {
-        return array(handle->library.playlists(), [](const qz::PlaylistRow& row) {
+        return qz::json::array(handle->library.playlists(), [](const qz::PlaylistRow& row) {
             return "{\"id\":" + std::to_string(row.id) + ",\"name\":" + qz::json::string(row.name) +
                    ",\"count\":" + std::to_string(row.count) + "}";
         });
@@ -376,7 +368,7 @@ int32_t qz_library_playlist_delete(LibraryHandle* handle, int64_t id) {
 
 const char* qz_library_playlist_entries(LibraryHandle* handle, int64_t id) {
     return textOrNull(handle, handle->entriesText, [&] {
-        return array(handle->library.playlistEntries(id), [](const qz::PlaylistEntry& entry) {
+        return qz::json::array(handle->library.playlistEntries(id), [](const qz::PlaylistEntry& entry) {
             return "{\"ref\":" + qz::json::string(entry.ref) +
                    ",\"subsong\":" + (entry.subsong ? std::to_string(*entry.subsong) : "null") +
                    ",\"name\":" + qz::json::string(entry.name) +

@@ -2,12 +2,12 @@
 
 #include "core/AudioTags.h"
 #include "core/Resampler.h"
+#include "core/Text.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -83,10 +83,7 @@ bool framesChain(Bytes bytes, std::uint64_t start, int count) {
 }
 
 bool hasMpegExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string extension = asciiLower(path.extension().string());
     return extension == ".mp3" || extension == ".mp2" || extension == ".mpga";
 }
 

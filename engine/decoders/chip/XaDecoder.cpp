@@ -1,12 +1,12 @@
 #include "decoders/chip/XaDecoder.h"
 
 #include "core/Resampler.h"
+#include "core/Text.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 
 namespace qz {
 namespace {
@@ -92,11 +92,7 @@ Layout openLayout(const Bytes& bytes) {
 }
 
 bool hasXaExtension(const std::filesystem::path& path) {
-    const std::u8string extension = path.extension().u8string();
-    std::string lower(extension.begin(), extension.end());
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower == ".xa";
+    return asciiLower(path.extension().string()) == ".xa";
 }
 
 // One channel's history; the filter weights of the CD-ROM XA standard, in 64ths.

@@ -129,6 +129,19 @@ std::optional<float> tick(CPlayer& player) {
     return refresh;
 }
 
+// Runs ticks without rendering until limitMs have passed or the subsong ends; gives the time played.
+double playTicks(CPlayer& player, double limitMs) {
+    double elapsed = 0;
+    while (elapsed < limitMs) {
+        const std::optional<float> refresh = tick(player);
+        if (!refresh) {
+            break;
+        }
+        elapsed += 1000.0 / *refresh;
+    }
+    return elapsed;
+}
+
 std::uint64_t framesAt(std::int32_t rate, double ms) {
     const double frames = rate * ms / 1000.0;
     return frames < 18446744073709551615.0 ? static_cast<std::uint64_t>(frames) : UINT64_MAX;
@@ -137,8 +150,9 @@ std::uint64_t framesAt(std::int32_t rate, double ms) {
 class AdplugDecoder : public Decoder {
 public:
     AdplugDecoder(const SourceFile& source, const OutputSpec& spec)
-        : outputRate(spec.sampleRate), file(source), emulator(spec.sampleRate), router(emulator) {
-        const MemoryProvider provider(file, adplugName(file));
+        : outputRate(spec.sampleRate), emulator(spec.sampleRate), router(emulator) {
+        // Players read the whole song while loading, so neither it nor its companions are kept.
+        const MemoryProvider provider(source, adplugName(source));
         tunePlayer = loadPlayer(router, provider);
         if (!tunePlayer) {
             throw DecoderError("formato AdLib non riconosciuto");
@@ -215,13 +229,7 @@ public:
         // Past the subsong's end nothing plays, and a tune that never ends would tick forever.
         const double skipTo = std::min(target, endFrame * 1000.0 / outputRate);
         tunePlayer->rewind(static_cast<int>(subsongs.at(trackInfo.currentSubsong).number));
-        for (double elapsed = 0; elapsed < skipTo;) {
-            const std::optional<float> refresh = tick(*tunePlayer);
-            if (!refresh) {
-                break;
-            }
-            elapsed += 1000.0 / *refresh;
-        }
+        playTicks(*tunePlayer, skipTo);
         playedFrames = framesAt(outputRate, target);
         tickFrames = 0;
         ended = false;
@@ -255,14 +263,7 @@ private:
             router.listing = true;
             router.keyOnCount = 0;
             tunePlayer->rewind(static_cast<int>(i));
-            double elapsed = 0;
-            while (elapsed < kListingLimitMs) {
-                const std::optional<float> refresh = tick(*tunePlayer);
-                if (!refresh) {
-                    break;
-                }
-                elapsed += 1000.0 / *refresh;
-            }
+            const double elapsed = playTicks(*tunePlayer, kListingLimitMs);
             // A single tick may be longer than anything a length can hold.
             const Subsong entry{i, static_cast<std::uint32_t>(std::min(elapsed, 4294967295.0))};
             all.push_back(entry);
@@ -276,7 +277,6 @@ private:
     }
 
     std::int32_t outputRate;
-    SourceFile file;
     CNemuopl emulator;
     RoutedOpl router;
     std::unique_ptr<CPlayer> tunePlayer;

@@ -15,7 +15,6 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <optional>
 
 namespace qz {
 namespace {
