@@ -29,7 +29,9 @@ void* CoreLibrary::symbol(const char* name) const {
 
 std::filesystem::path coreLibraryPath() {
     if (const char* path = std::getenv("QUAVERLARK_CORE")) {
-        return path;
+        // A bare name would send dlopen through the system's library search; the variable names a file.
+        const std::filesystem::path named(path);
+        return named.empty() ? named : std::filesystem::absolute(named);
     }
     return programFolder() / "libquaverlark.so";
 }

@@ -121,6 +121,13 @@ TEST(CoreLibraryLoading, AnEmptyVariableFailsWithoutTryingTheLibraryBesideThePro
     EXPECT_TRUE(run.calls().empty());
 }
 
+TEST(CoreLibraryLoading, ABareNameInTheVariableIsAFileNotASearch) {
+    LoaderRun run;
+    // The system's search would find the C library; as a file in the working folder it is not there.
+    run.run({"load"}, "libc.so.6");
+    EXPECT_TRUE(startsWith(run.outcome(0), "failed: ")) << run.outcome(0);
+}
+
 TEST(CoreLibraryLoading, HandsTheDataBesideTheProgramToTheEngineOnce) {
     LoaderRun run;
     run.placeData();
