@@ -109,8 +109,8 @@ TEST_F(FfiLibraryStoreTest, DecodesWhatTheLibraryAnswers) {
 
 TEST_F(FfiLibraryStoreTest, UnknownTrackIsNoneWithoutFailure) {
     fake.setText("qz_library_track", "");
-    EXPECT_EQ(store->track("/m/unknown.mod"), std::nullopt);
-    EXPECT_TRUE(fake.callsOf("qz_library_last_error").empty());
+    EXPECT_EQ(callsDuring([&] { EXPECT_EQ(store->track("/m/unknown.mod"), std::nullopt); }),
+              json::array({{"qz_library_track", "handle", "/m/unknown.mod"}}));
 }
 
 TEST_F(FfiLibraryStoreTest, WritesEntriesAsTabSeparatedLines) {
@@ -138,31 +138,56 @@ TEST_F(FfiLibraryStoreTest, WritesEntriesAsTabSeparatedLines) {
 TEST_F(FfiLibraryStoreTest, NegativeResultsAndNullTextsThrowTheLibrarysMessage) {
     const struct {
         const char* label;
-        const char* function;
+        json call;
         bool text;
         std::function<void(FfiLibraryStore&)> operation;
     } cases[] = {
-        {"set root", "qz_library_set_root", false, [](auto& s) { s.setRoot("/m"); }},
-        {"scan", "qz_library_scan", false, [](auto& s) { s.startScan(); }},
-        {"create", "qz_library_playlist_create", false, [](auto& s) { s.createPlaylist("Chip"); }},
-        {"rename", "qz_library_playlist_rename", false, [](auto& s) { s.renamePlaylist(2, "Chip"); }},
-        {"delete", "qz_library_playlist_delete", false, [](auto& s) { s.deletePlaylist(2); }},
-        {"queue", "qz_library_queue", false, [](auto& s) { s.queueId(); }},
-        {"set entries", "qz_library_playlist_set_entries", false, [](auto& s) { s.setEntries(1, {}); }},
-        {"export", "qz_library_playlist_export", false, [](auto& s) { s.exportPlaylist(2, "/o.m3u8"); }},
-        {"set setting", "qz_library_set_setting", false, [](auto& s) { s.setSetting("app.volume", "0.5"); }},
-        {"playlists", "qz_library_playlists", true, [](auto& s) { s.playlists(); }},
-        {"entries", "qz_library_playlist_entries", true, [](auto& s) { s.entries(2); }},
-        {"import", "qz_library_playlist_import", true, [](auto& s) { s.importPlaylist("/x.m3u"); }},
+        {"set root",
+         {"qz_library_set_root", "handle", "/m/M\u00FAsica"},
+         false,
+         [](auto& s) { s.setRoot(QString::fromUtf8("/m/M\u00FAsica")); }},
+        {"scan", {"qz_library_scan", "handle"}, false, [](auto& s) { s.startScan(); }},
+        {"create", {"qz_library_playlist_create", "handle", "Chip"}, false, [](auto& s) { s.createPlaylist("Chip"); }},
+        {"rename",
+         {"qz_library_playlist_rename", "handle", 2, "Chip"},
+         false,
+         [](auto& s) { s.renamePlaylist(2, "Chip"); }},
+        {"delete",
+         {"qz_library_playlist_delete", "handle", 5'000'000'002LL},
+         false,
+         [](auto& s) { s.deletePlaylist(5'000'000'002LL); }},
+        {"queue", {"qz_library_queue", "handle"}, false, [](auto& s) { s.queueId(); }},
+        {"set entries",
+         {"qz_library_playlist_set_entries", "handle", 1, ""},
+         false,
+         [](auto& s) { s.setEntries(1, {}); }},
+        {"export",
+         {"qz_library_playlist_export", "handle", 2, "/o.m3u8"},
+         false,
+         [](auto& s) { s.exportPlaylist(2, "/o.m3u8"); }},
+        {"set setting",
+         {"qz_library_set_setting", "handle", "app.volume", "0.5"},
+         false,
+         [](auto& s) { s.setSetting("app.volume", "0.5"); }},
+        {"playlists", {"qz_library_playlists", "handle"}, true, [](auto& s) { s.playlists(); }},
+        {"entries",
+         {"qz_library_playlist_entries", "handle", 5'000'000'002LL},
+         true,
+         [](auto& s) { s.entries(5'000'000'002LL); }},
+        {"import",
+         {"qz_library_playlist_import", "handle", "/x.m3u"},
+         true,
+         [](auto& s) { s.importPlaylist("/x.m3u"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         fake.reset();
         fake.setError("scansione in corso");
+        const std::string function = c.call[0];
         if (c.text) {
-            fake.setText(c.function, nullptr);
+            fake.setText(function.c_str(), nullptr);
         } else {
-            fake.setNumber(c.function, -1);
+            fake.setNumber(function.c_str(), -1);
         }
         try {
             c.operation(*store);
@@ -172,7 +197,7 @@ TEST_F(FfiLibraryStoreTest, NegativeResultsAndNullTextsThrowTheLibrarysMessage) 
         }
         const json calls = fake.calls();
         ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0][0], c.function);
+        EXPECT_EQ(calls[0], c.call);
         EXPECT_EQ(calls[1], json::parse(R"(["qz_library_last_error", "handle"])"));
     }
 }
