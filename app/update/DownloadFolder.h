@@ -6,7 +6,7 @@
 #include <QString>
 
 // The updater's download folder, private to this user: a real folder (not a link) owned by the
-// user and closed to everyone else. Files inside are made and removed through the folder's own
+// user and closed to everyone else. The installer is made and removed through the folder's own
 // descriptor without following links, so nothing the updater writes or deletes lands elsewhere.
 // Failures throw UpdateException cannotSave with the system's message and the path.
 class DownloadFolder {

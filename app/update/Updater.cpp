@@ -155,8 +155,11 @@ void Updater::download(QObject* context, const UpdateManifest& manifest, std::fu
         UpdateRequest::failLater(context, failure, std::move(failed));
         return;
     }
+    // Set as a decoded path, a '?' or '#' in the name stays part of the file's address.
+    QUrl file;
+    file.setPath(manifest.file, QUrl::DecodedMode);
     UpdateRequest::start(
-        context, manifestUrl().resolved(QUrl(manifest.file)), limits_, UpdateRequest::BodyLimit::betweenChunks, body,
+        context, manifestUrl().resolved(file), limits_, UpdateRequest::BodyLimit::betweenChunks, body,
         [body, done = std::move(done)] { done(body->path()); }, std::move(failed));
 }
 

@@ -222,6 +222,15 @@ TEST_F(UpdaterTest, DownloadsTheCheckedInstallerBesideTheManifest) {
     EXPECT_EQ(fractions.back(), 1.0);
 }
 
+TEST_F(UpdaterTest, FetchesANameWithAddressSignsAsItIs) {
+    const QByteArray installer(4000, 'n');
+    const QString name = QStringLiteral("Setup #2?beta%41.run");
+    server.serve(QStringLiteral("/feed/") + name, FeedServer::ok(installer));
+    const auto outcome = download(updater(), key.signedManifest(manifestFor(installer, name)));
+    ASSERT_TRUE(outcome.value) << outcome.failure->what();
+    EXPECT_EQ(QByteArray::fromStdString(readText(folder / name.toStdString())), installer);
+}
+
 TEST_F(UpdaterTest, AFailedDownloadLeavesNoFile) {
     const QByteArray installer(5000, 'i');
     QByteArray other = installer;
