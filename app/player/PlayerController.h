@@ -236,7 +236,8 @@ private:
     void playEntry(const Track& entry);
     void stopPlayback();
     void trackFailed(const Track& entry, const CoreException& error);
-    // The engine drops a running export when playback starts; the job then ends as cancelled.
+    // After a play: the engine drops a running export when playback starts, and the job then ends as
+    // cancelled.
     void discardExport();
     // Asks the runner over the files channel; the reply reaches `done` only when the call succeeded.
     void askRunner(const char* method, const embed::ChannelValue& arguments,

@@ -234,9 +234,16 @@ void PlayerController::discardExport() {
     if (!exporting()) {
         return;
     }
-    exportJob_->status.running = false;
-    exportJob_->status.cancelled = true;
-    exportJob_->status.error = exportCancelledText;
+    // An export that ended between the last poll and the play keeps its own outcome; one the play
+    // ended leaves the engine's slot empty.
+    const ExportStatus now = core_->exportStatus();
+    if (!now.running && (now.failed || now.cancelled || now.duration || now.position > 0.0)) {
+        exportJob_->status = now;
+    } else {
+        exportJob_->status.running = false;
+        exportJob_->status.cancelled = true;
+        exportJob_->status.error = exportCancelledText;
+    }
     exportResume_.reset();
 }
 

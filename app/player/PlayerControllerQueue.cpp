@@ -130,8 +130,14 @@ int PlayerController::enqueue(const std::vector<Track>& tracks) {
 }
 
 void PlayerController::playEntry(const Track& entry) {
+    // The engine has ended a running export even when the track then fails to open.
+    try {
+        core_->play(entry.ref);
+    } catch (const CoreException&) {
+        discardExport();
+        throw;
+    }
     discardExport();
-    core_->play(entry.ref);
 }
 
 void PlayerController::trackFailed(const Track& entry, const CoreException& error) {

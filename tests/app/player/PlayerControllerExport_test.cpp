@@ -246,6 +246,27 @@ TEST_F(PlayerControllerExport, PlaybackStartedDuringAnExportEndsItAsCancelled) {
     }
 }
 
+TEST_F(PlayerControllerExport, AnExportThatEndedBeforeThePlayKeepsItsOutcome) {
+    const struct {
+        const char* label;
+        bool failed;
+    } endings[] = {{"saved", false}, {"failed", true}};
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.label);
+        playing(PlaybackState::playing, 0, 30.0);
+        controller->startExport("/out/x.wav", false, false);
+        // Ended in the engine after the last poll; the listener picks another entry first.
+        setExportStatus(false, ending.failed, false, 10.0);
+        controller->playIndex(0);
+        ASSERT_TRUE(controller->exportJob().has_value());
+        EXPECT_FALSE(controller->exporting());
+        EXPECT_FALSE(controller->exportJob()->status.cancelled);
+        EXPECT_EQ(controller->exportJob()->status.failed, ending.failed);
+        EXPECT_EQ(played(), Refs({"/m/a.nsf"}));
+        controller->dismissExport();
+    }
+}
+
 TEST_F(PlayerControllerExport, ExportNameAndTheSaveDialog) {
     EXPECT_EQ(controller->exportName(), "quaverlark");
     queueUp({"/m/Some:File.nsf"});
