@@ -17,6 +17,8 @@ namespace qz {
 namespace {
 
 constexpr int kMaxPackingLayers = 4;
+// A gzip trailer's size is taken on trust by the unpacker: a few dozen bytes could claim gigabytes.
+constexpr std::size_t kMaxUnpackedSize = 268435456;
 
 class FileDescriptor {
 public:
@@ -84,6 +86,9 @@ SourceFile loadSourceFile(const std::filesystem::path& path) {
         }
         try {
             ancient::Decompressor decompressor(source.data, true, true);
+            if (decompressor.getRawSize().value_or(0) > kMaxUnpackedSize) {
+                break;
+            }
             std::vector<std::uint8_t> unpacked = decompressor.decompress(true);
             source.packers.push_back(decompressor.getName());
             source.data = std::move(unpacked);

@@ -16,9 +16,9 @@ struct SourceFile {
     std::vector<std::string> packers; // outermost first; empty when the bytes are the file as stored
 };
 
-// Reads the file and removes up to four layers of packing. Throws std::runtime_error ("impossibile
-// aprire ...", "errore di lettura su ...") when the file cannot be read; never because of packing.
-// Keeps no state; any thread.
+// Reads the file and removes up to four layers of packing; a layer that states it unpacks to more
+// than 256 MiB stays packed. Throws std::runtime_error ("impossibile aprire ...", "errore di lettura
+// su ...") when the file cannot be read; never because of packing. Keeps no state; any thread.
 SourceFile loadSourceFile(const std::filesystem::path& path);
 
 // The companion file `name` (a single file name taken from a song) in `folder`: the exact name

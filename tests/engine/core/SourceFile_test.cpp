@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 
@@ -20,6 +21,30 @@ const char* const kModule = "tecnoballz-data/usr/share/games/tecnoballz/musics/h
 void pack(const fs::path& input, const std::string& pipeline, const fs::path& output) {
     const std::string command = "cat '" + input.string() + "' | " + pipeline + " > '" + output.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A gzip stream of `size` zero bytes, made in pieces so that the zeros never sit in memory whole.
+std::vector<std::uint8_t> gzipZeros(std::uint64_t size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<Bytef> zeros(1 << 20, 0);
+    std::vector<std::uint8_t> packed;
+    std::vector<Bytef> piece(1 << 16);
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const auto take = static_cast<uInt>(std::min<std::uint64_t>(size, zeros.size()));
+        size -= take;
+        stream.next_in = zeros.data();
+        stream.avail_in = take;
+        do {
+            stream.next_out = piece.data();
+            stream.avail_out = static_cast<uInt>(piece.size());
+            result = deflate(&stream, size == 0 ? Z_FINISH : Z_NO_FLUSH);
+            packed.insert(packed.end(), piece.data(), stream.next_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return packed;
 }
 
 std::string loadError(const fs::path& path) {
@@ -70,6 +95,16 @@ TEST(SourceFile, PackedDataThatFailsToUnpackStaysAsRead) {
     const SourceFile source = loadSourceFile(dir.path() / "cut.gz");
     EXPECT_EQ(source.data, truncated);
     EXPECT_TRUE(source.packers.empty());
+}
+
+// The unpacker believes the size in a gzip trailer, so a tiny file could ask for gigabytes.
+TEST(SourceFile, LayerStatingMoreThan256MiBStaysPacked) {
+    test::TempDir dir;
+    const std::vector<std::uint8_t> packed = gzipZeros((std::uint64_t{256} << 20) + 1);
+    test::writeBytes(dir.path() / "big.gz", packed);
+    const SourceFile source = loadSourceFile(dir.path() / "big.gz");
+    EXPECT_TRUE(source.packers.empty());
+    EXPECT_EQ(source.data, packed);
 }
 
 TEST(SourceFile, EmptyFileLoadsEmpty) {
