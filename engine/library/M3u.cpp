@@ -142,12 +142,11 @@ std::string formatM3u(const M3uPlaylist& playlist, const fs::path& base) {
             text += "#QUAVERLARK-SUBSONG:" + std::to_string(std::int64_t{*entry.subsong} + 1) + "\n";
         }
         const fs::path relative = fs::path(entry.location).lexically_normal().lexically_relative(normalBase);
-        if (!relative.empty() && *relative.begin() != "..") {
-            text += relative.string();
-        } else {
-            text += entry.location;
+        std::string location = !relative.empty() && *relative.begin() != ".." ? relative.string() : entry.location;
+        if (location.starts_with('#')) {
+            location.insert(0, "./"); // else it would read back as a comment
         }
-        text += "\n";
+        text += location + "\n";
     }
     return text;
 }

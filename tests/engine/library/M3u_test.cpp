@@ -35,6 +35,23 @@ TEST(M3uFormat, LocationsInsideTheBaseBecomeRelative) {
                                                  "#EXTINF:-1,\nrelative.mod\n");
 }
 
+TEST(M3uFormat, NamesStartingWithAHashReadBackAsEntries) {
+    qz::M3uPlaylist playlist;
+    for (const char* location : {"/base/#1 intro.mod", "/base/sub/#2.mod", "#3.mod"}) {
+        playlist.entries.push_back({location, std::nullopt, "", std::nullopt});
+    }
+    const std::string text = qz::formatM3u(playlist, "/base");
+    EXPECT_EQ(text, "#EXTM3U\n"
+                    "#EXTINF:-1,\n./#1 intro.mod\n"
+                    "#EXTINF:-1,\nsub/#2.mod\n"
+                    "#EXTINF:-1,\n./#3.mod\n");
+    const qz::M3uPlaylist read = qz::parseM3u(text, "/base");
+    ASSERT_EQ(read.entries.size(), 3u);
+    EXPECT_EQ(read.entries[0].location, "/base/#1 intro.mod");
+    EXPECT_EQ(read.entries[1].location, "/base/sub/#2.mod");
+    EXPECT_EQ(read.entries[2].location, "/base/#3.mod");
+}
+
 TEST(M3uFormat, DurationsRoundHalvesAwayFromZero) {
     const struct {
         std::optional<double> duration;
