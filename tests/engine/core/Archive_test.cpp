@@ -4,9 +4,13 @@
 #include "support/PrivateTmp.h"
 #include "support/Zip.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace qz {
 namespace {
@@ -95,6 +99,74 @@ TEST_F(ArchiveTest, HostileNamesNeverLandOutsideTheFolder) {
     struct stat status {};
     ASSERT_EQ(stat(extraction->root().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
+}
+
+// A tar of regular files (target empty), symbolic links or hard links (data "" and a target).
+struct TarMember {
+    std::string name;
+    std::string data;
+    std::string symlink;
+    std::string hardlink;
+};
+
+void writeTar(const std::filesystem::path& path, const std::vector<TarMember>& members) {
+    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), archive_write_free);
+    ASSERT_EQ(archive_write_set_format_pax_restricted(writer.get()), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(writer.get(), path.c_str()), ARCHIVE_OK);
+    for (const TarMember& member : members) {
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname(entry.get(), member.name.c_str());
+        archive_entry_set_filetype(entry.get(), member.symlink.empty() ? AE_IFREG : AE_IFLNK);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(member.data.size()));
+        if (!member.symlink.empty()) {
+            archive_entry_set_symlink(entry.get(), member.symlink.c_str());
+        }
+        if (!member.hardlink.empty()) {
+            archive_entry_set_hardlink(entry.get(), member.hardlink.c_str());
+        }
+        ASSERT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK) << member.name;
+        ASSERT_EQ(archive_write_data(writer.get(), member.data.data(), member.data.size()),
+                  static_cast<la_ssize_t>(member.data.size()));
+    }
+    ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
+}
+
+// Links are never made on disk, so a later entry below a linked folder lands in a real folder inside.
+TEST_F(ArchiveTest, LinkedFoldersAndHardLinksNeverLeadOutside) {
+    const auto outside = work.path() / "outside";
+    std::filesystem::create_directory(outside);
+    test::writeBytes(outside / "kept.mod", {'K'});
+    const auto zip = work.path() / "links.zip";
+    test::writeZip(zip, {
+                            {"abs", outside.string(), Kind::Symlink},
+                            {"abs/a.mod", "A"},
+                            {"up", "..", Kind::Symlink},
+                            {"up/u.mod", "U"},
+                        });
+    const auto tar = work.path() / "links.tar";
+    writeTar(tar, {
+                      {"abs", "", outside.string(), ""},
+                      {"abs/a.mod", "A", "", ""},
+                      {"up", "", "..", ""},
+                      {"up/u.mod", "U", "", ""},
+                      {"hard.mod", "", "", (outside / "kept.mod").string()},
+                      {"hard2.mod", "", "", "../outside/kept.mod"},
+                  });
+    for (const auto& path : {zip, tar}) {
+        SCOPED_TRACE(path.filename().string());
+        const auto extraction = openArchive(path, std::nullopt);
+        ASSERT_TRUE(extraction);
+        EXPECT_EQ(names(*extraction), (std::vector<std::string>{"abs/a.mod", "up/u.mod"}));
+        EXPECT_EQ(onDisk(extraction->root()), (std::vector<std::string>{"abs", "abs/a.mod", "up", "up/u.mod"}));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(extraction->root())) {
+            EXPECT_FALSE(entry.is_symlink()) << entry.path();
+        }
+        EXPECT_EQ(onDisk(outside), std::vector<std::string>{"kept.mod"});
+        EXPECT_EQ(test::readBytes(outside / "kept.mod"), std::vector<std::uint8_t>{'K'});
+        EXPECT_EQ(onDisk(work.path()),
+                  (std::vector<std::string>{"links.tar", "links.zip", "outside", "outside/kept.mod"}));
+    }
 }
 
 TEST_F(ArchiveTest, NotAnArchive) {
