@@ -407,7 +407,13 @@ struct QzMidiSequencer::Parser {
         for (std::uint32_t i = 0; i < trackCount; ++i) {
             starts.push_back(table.le32());
         }
-        for (const std::uint64_t start : starts) {
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::uint64_t start = starts[i];
+            // Each listing of a track would read all of it again: a small file could fill the memory.
+            if (std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(i), start) !=
+                starts.begin() + static_cast<std::ptrdiff_t>(i)) {
+                continue;
+            }
             std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
             for (const std::uint64_t other : starts) {
                 if (other > start) {

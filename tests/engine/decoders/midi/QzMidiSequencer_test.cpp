@@ -280,6 +280,22 @@ TEST(QzMidiSequencer, ManyTempoChangesTimeEveryTrack) {
     }
 }
 
+TEST(QzMidiSequencer, HmiTrackListedTwicePlaysOnce) {
+    Bytes track = hex("'HMI-MIDITRACK'");
+    track.resize(0x57, 0);
+    track = test::cat({track, test::le32(0x5B), hex("00 C0 05 00 90 3C 64 3C 00 FF 2F 00")});
+    Bytes header = hex("'HMI-MIDISONG061595'");
+    header.resize(370, 0);
+    header[212] = 120;
+    header[228] = 3;
+    const std::uint32_t start = 370 + 12;
+    const Bytes file = test::cat({header, test::le32(start), test::le32(start), test::le32(start), track});
+    const Played played = playAll(file);
+    EXPECT_EQ(played.lines,
+              (std::vector<std::string>{"0.000000000 program 0 5", "0.000000000 on 0 60 100", "0.500000000 off 0 60"}));
+    EXPECT_DOUBLE_EQ(played.length, 0.5);
+}
+
 TEST(QzMidiSequencer, DeviceNamesMoveTracksToPorts) {
     const Bytes file =
         smf(1, 96,
