@@ -407,7 +407,13 @@ struct QzMidiSequencer::Parser {
         for (std::uint32_t i = 0; i < trackCount; ++i) {
             starts.push_back(table.le32());
         }
-        for (const std::uint64_t start : starts) {
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::uint64_t start = starts[i];
+            // Each listing of a track would read all of it again: a small file could fill the memory.
+            if (std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(i), start) !=
+                starts.begin() + static_cast<std::ptrdiff_t>(i)) {
+                continue;
+            }
             std::uint64_t end = std::numeric_limits<std::uint64_t>::max();
             for (const std::uint64_t other : starts) {
                 if (other > start) {
@@ -685,17 +691,23 @@ struct QzMidiSequencer::Parser {
         double length = 0;
         double start = 0;
         const std::vector<Segment> shared = segments(0, sequential ? 0 : tracks.size());
+        // Reserving once: growing to each track's exact need copies all events again per track.
+        std::size_t total = out.size();
+        for (const Track& track : tracks) {
+            total += track.events.size();
+        }
+        out.reserve(total);
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             const std::vector<Segment> own = sequential ? segments(i, i + 1) : std::vector<Segment>();
             const std::vector<Segment>& map = sequential ? own : shared;
             std::size_t segment = 0;
+            // A search, not a walk from the first segment: files may hold many tracks and many tempos.
             const auto at = [&](std::uint64_t tick) {
-                while (segment + 1 < map.size() && map[segment + 1].tick <= tick) {
-                    ++segment;
-                }
+                const auto after = std::upper_bound(map.begin() + static_cast<std::ptrdiff_t>(segment) + 1, map.end(),
+                                                    tick, [](std::uint64_t t, const Segment& s) { return t < s.tick; });
+                segment = static_cast<std::size_t>(after - map.begin()) - 1;
                 return start + secondsAt(map[segment], tick);
             };
-            out.reserve(out.size() + tracks[i].events.size());
             for (Event event : tracks[i].events) {
                 event.time = at(event.tick);
                 out.push_back(event);

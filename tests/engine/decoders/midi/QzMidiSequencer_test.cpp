@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -198,6 +199,101 @@ TEST(QzMidiSequencer, TempoMapAndSmpteTiming) {
     }
     const Played changed = playAll(cases[0].file);
     EXPECT_EQ(changed.lines.back(), "1.500000000 offv 0 60 0");
+}
+
+// Hundreds of thousands of one-event tracks: each plays once, in track order.
+TEST(QzMidiSequencer, EveryOneOfManyTracksPlays) {
+    constexpr std::uint32_t kTracks = 300'000;
+    Bytes file = smf(1, 96, {});
+    for (std::uint32_t i = 0; i < kTracks; ++i) {
+        const Bytes track =
+            test::chunk(test::Chunk::Smf, "MTrk",
+                        {0x00, static_cast<std::uint8_t>(0xC0 | (i % 16)), static_cast<std::uint8_t>(i % 128)});
+        file.insert(file.end(), track.begin(), track.end());
+    }
+    std::vector<std::uint32_t> programs;
+    BW_MidiRtInterface rt;
+    rt.rtUserData = &programs;
+    rt.rt_patchChange = [](void* self, std::uint8_t channel, std::uint8_t program) {
+        static_cast<std::vector<std::uint32_t>*>(self)->push_back(channel * 128u + program);
+    };
+    QzMidiSequencer sequencer;
+    sequencer.setInterface(&rt);
+    ASSERT_TRUE(sequencer.loadMIDI(file.data(), file.size())) << sequencer.getErrorString();
+    for (double wait = 0; !sequencer.positionAtEnd();) {
+        wait = sequencer.Tick(wait, kGranule);
+    }
+    ASSERT_EQ(programs.size(), kTracks);
+    for (std::uint32_t i = 0; i < kTracks; ++i) {
+        ASSERT_EQ(programs[i], (i % 16) * 128 + i % 128) << i;
+    }
+}
+
+// A tempo change on every tick of a long first track, and many tracks with an event somewhere in it.
+TEST(QzMidiSequencer, ManyTempoChangesTimeEveryTrack) {
+    constexpr std::uint32_t kTempos = 150'000;
+    constexpr std::uint32_t kTracks = 150'000;
+    const auto tempoAt = [](std::uint32_t tick) -> std::uint32_t { return tick % 2 == 1 ? 250000 : 500000; };
+    Bytes tempos;
+    for (std::uint32_t tick = 1; tick <= kTempos; ++tick) {
+        const std::uint32_t tempo = tempoAt(tick);
+        tempos.insert(tempos.end(), {0x01, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16),
+                                     static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)});
+    }
+    Bytes file = test::cat({smf(1, 96, {}), test::chunk(test::Chunk::Smf, "MTrk", tempos)});
+    std::vector<double> expected;
+    std::vector<double> secondsAt{0.0};
+    for (std::uint32_t tick = 0; tick < kTempos; ++tick) {
+        secondsAt.push_back(secondsAt.back() + tempoAt(tick) / 96e6);
+    }
+    for (std::uint32_t i = 0; i < kTracks; ++i) {
+        const std::uint32_t tick = kTempos - (i * 7919u) % kTempos;
+        const Bytes track = test::chunk(test::Chunk::Smf, "MTrk",
+                                        {static_cast<std::uint8_t>(0x80 | tick >> 14),
+                                         static_cast<std::uint8_t>(0x80 | (tick >> 7 & 0x7F)),
+                                         static_cast<std::uint8_t>(tick & 0x7F), 0xC0, 0x00});
+        file.insert(file.end(), track.begin(), track.end());
+        expected.push_back(secondsAt[tick]);
+    }
+    std::sort(expected.begin(), expected.end());
+    struct Clock {
+        double now = 0;
+        std::vector<double> times;
+    } clock;
+    BW_MidiRtInterface rt;
+    rt.rtUserData = &clock;
+    rt.rt_patchChange = [](void* self, std::uint8_t, std::uint8_t) {
+        auto& c = *static_cast<Clock*>(self);
+        c.times.push_back(c.now);
+    };
+    QzMidiSequencer sequencer;
+    sequencer.setInterface(&rt);
+    ASSERT_TRUE(sequencer.loadMIDI(file.data(), file.size())) << sequencer.getErrorString();
+    EXPECT_NEAR(sequencer.timeLength(), secondsAt[kTempos], 1e-6);
+    for (double wait = 0; !sequencer.positionAtEnd();) {
+        clock.now += wait;
+        wait = sequencer.Tick(wait, kGranule);
+    }
+    ASSERT_EQ(clock.times.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(clock.times[i], expected[i], kGranule) << i;
+    }
+}
+
+TEST(QzMidiSequencer, HmiTrackListedTwicePlaysOnce) {
+    Bytes track = hex("'HMI-MIDITRACK'");
+    track.resize(0x57, 0);
+    track = test::cat({track, test::le32(0x5B), hex("00 C0 05 00 90 3C 64 3C 00 FF 2F 00")});
+    Bytes header = hex("'HMI-MIDISONG061595'");
+    header.resize(370, 0);
+    header[212] = 120;
+    header[228] = 3;
+    const std::uint32_t start = 370 + 12;
+    const Bytes file = test::cat({header, test::le32(start), test::le32(start), test::le32(start), track});
+    const Played played = playAll(file);
+    EXPECT_EQ(played.lines,
+              (std::vector<std::string>{"0.000000000 program 0 5", "0.000000000 on 0 60 100", "0.500000000 off 0 60"}));
+    EXPECT_DOUBLE_EQ(played.length, 0.5);
 }
 
 TEST(QzMidiSequencer, DeviceNamesMoveTracksToPorts) {
