@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 
 namespace qz {
@@ -215,18 +216,44 @@ SndfilePtr openStream(MemoryStream& stream, SF_INFO& format, const std::string& 
     return file;
 }
 
+// The channel count in a WAVE file's first top-level format chunk, or none.
+std::optional<int> firstFormatChannels(Bytes bytes) {
+    const auto le = [&](std::uint64_t at, int count) {
+        std::uint32_t value = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            value = value << 8 | bytes[at + static_cast<std::uint64_t>(i)];
+        }
+        return value;
+    };
+    std::uint64_t pos = 12;
+    while (bytes.size() >= 8 && pos <= bytes.size() - 8) {
+        const std::uint64_t size = le(pos + 4, 4);
+        if (hasAt(bytes, pos, "fmt ")) {
+            return size >= 4 && pos + 12 <= bytes.size() ? std::optional<int>(le(pos + 10, 2)) : std::nullopt;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// libsndfile can report the channels of a format chunk found later in the file while its channel
+// map keeps the first chunk's count, and then copies the map out past its end.
+bool channelMapIsSafe(Encoding encoding, Bytes bytes, int channels) {
+    return encoding != Encoding::Wav || firstFormatChannels(bytes) == channels;
+}
+
 // Gains of each channel on the left and right side. Channels the file places get their side,
 // centre channels both at -3 dB, the LFE nothing; without a placement the first two channels are
 // left and right and any further one goes to both sides. Each side is normalised so that the mix
 // stays within the range of its inputs.
-std::vector<std::array<float, 2>> stereoWeights(SNDFILE* file, int channels) {
+std::vector<std::array<float, 2>> stereoWeights(SNDFILE* file, int channels, bool askMap) {
     if (channels == 1) {
         return {{1.0f, 1.0f}};
     }
     constexpr float kCentre = 0.70710678f;
     std::vector<int> map(static_cast<std::size_t>(channels));
-    const bool placed =
-        sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE;
+    const bool placed = askMap && sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                                             static_cast<int>(map.size() * sizeof(int))) == SF_TRUE;
     std::vector<std::array<float, 2>> weights(map.size());
     for (std::size_t i = 0; i < map.size(); ++i) {
         std::array<float, 2>& w = weights[i];
@@ -284,7 +311,9 @@ class MiniaudioDecoder : public Decoder {
 public:
     MiniaudioDecoder(const SourceFile& source, Encoding encoding, const OutputSpec& spec)
         : stream_{source.data}, sampleRate_(spec.sampleRate), info_(makeInfo(encoding, source.data)),
-          file_(openStream(stream_, format_, info_.format)), weights_(stereoWeights(file_.get(), format_.channels)),
+          file_(openStream(stream_, format_, info_.format)),
+          weights_(
+              stereoWeights(file_.get(), format_.channels, channelMapIsSafe(encoding, source.data, format_.channels))),
           native_(kChunk * static_cast<std::size_t>(format_.channels)), resampler_(format_.samplerate, sampleRate_) {
         if (format_.frames > 0 && format_.frames != SF_COUNT_MAX) {
             info_.duration = static_cast<double>(format_.frames) / format_.samplerate;
