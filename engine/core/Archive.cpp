@@ -1,5 +1,6 @@
 #include "core/Archive.h"
 
+#include "core/SourceFile.h"
 #include "core/TempFolders.h"
 #include "core/Text.h"
 
@@ -19,7 +20,6 @@ namespace qz {
 namespace {
 
 constexpr std::size_t kBlock = 65536;
-constexpr std::uint64_t kMaxEntrySize = 268435456;
 
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
@@ -162,14 +162,14 @@ std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_ent
             break;
         }
         total += static_cast<std::uint64_t>(n);
-        if (total > kMaxEntrySize) {
+        if (total > kMaxUnpackedSize) {
             break;
         }
         out.write(buffer.data(), n);
     }
     out.close();
     // A short write (a full disk) would hand a truncated file to the player as if it were whole.
-    if (total > kMaxEntrySize || !out) {
+    if (total > kMaxUnpackedSize || !out) {
         archive_read_data_skip(reader);
         std::filesystem::remove(target, ignored);
         return std::nullopt;

@@ -17,8 +17,6 @@ namespace qz {
 namespace {
 
 constexpr int kMaxPackingLayers = 4;
-// A gzip trailer's size is taken on trust by the unpacker: a few dozen bytes could claim gigabytes.
-constexpr std::size_t kMaxUnpackedSize = 268435456;
 
 class FileDescriptor {
 public:
@@ -86,6 +84,7 @@ SourceFile loadSourceFile(const std::filesystem::path& path) {
         }
         try {
             ancient::Decompressor decompressor(source.data, true, true);
+            // The unpacker trusts a gzip trailer's size: a few dozen bytes could claim gigabytes.
             if (decompressor.getRawSize().value_or(0) > kMaxUnpackedSize) {
                 break;
             }

@@ -16,6 +16,9 @@ struct SourceFile {
     std::vector<std::string> packers; // outermost first; empty when the bytes are the file as stored
 };
 
+// The most the engine unpacks of one file, from an archive entry or from a layer of packing.
+inline constexpr std::uint64_t kMaxUnpackedSize = 268435456;
+
 // Reads the file and removes up to four layers of packing; a layer that states it unpacks to more
 // than 256 MiB stays packed. Throws std::runtime_error ("impossibile aprire ...", "errore di lettura
 // su ...") when the file cannot be read; never because of packing. Keeps no state; any thread.

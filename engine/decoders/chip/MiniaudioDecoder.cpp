@@ -2,6 +2,7 @@
 
 #include "core/AudioTags.h"
 #include "core/Resampler.h"
+#include "core/RiffChunk.h"
 #include "core/Text.h"
 
 #include <sndfile.h>
@@ -218,22 +219,11 @@ SndfilePtr openStream(MemoryStream& stream, SF_INFO& format, const std::string& 
 
 // The channel count in a WAVE file's first top-level format chunk, or none.
 std::optional<int> firstFormatChannels(Bytes bytes) {
-    const auto le = [&](std::uint64_t at, int count) {
-        std::uint32_t value = 0;
-        for (int i = count - 1; i >= 0; --i) {
-            value = value << 8 | bytes[at + static_cast<std::uint64_t>(i)];
-        }
-        return value;
-    };
-    std::uint64_t pos = 12;
-    while (bytes.size() >= 8 && pos <= bytes.size() - 8) {
-        const std::uint64_t size = le(pos + 4, 4);
-        if (hasAt(bytes, pos, "fmt ")) {
-            return size >= 4 && pos + 12 <= bytes.size() ? std::optional<int>(le(pos + 10, 2)) : std::nullopt;
-        }
-        pos += 8 + size + (size & 1);
+    const std::optional<RiffChunk> format = findRiffChunk(bytes, "fmt ");
+    if (!format || format->size < 4 || format->offset + 12 > bytes.size()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return bytes[format->offset + 10] | (bytes[format->offset + 11] << 8);
 }
 
 // libsndfile can report the channels of a format chunk found later in the file while its channel

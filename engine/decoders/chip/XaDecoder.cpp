@@ -1,6 +1,7 @@
 #include "decoders/chip/XaDecoder.h"
 
 #include "core/Resampler.h"
+#include "core/RiffChunk.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -29,30 +30,13 @@ struct Layout {
     bool valid = false;
 };
 
-std::uint32_t readLe32(const std::uint8_t* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-struct Chunk {
-    std::uint64_t offset;
-    std::uint64_t size;
-};
-
 // The "data" chunk of a RIFF CDXA file.
-std::optional<Chunk> riffData(const Bytes& bytes) {
+std::optional<RiffChunk> riffData(const Bytes& bytes) {
     if (bytes.size() < 20 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "CDXA", 4) != 0) {
         return std::nullopt;
     }
-    std::uint64_t offset = 12;
-    while (offset + 8 <= bytes.size()) {
-        const std::uint64_t size = readLe32(bytes.data() + offset + 4);
-        if (std::memcmp(bytes.data() + offset, "data", 4) == 0) {
-            return Chunk{offset, size};
-        }
-        offset += 8 + size + (size & 1);
-    }
-    return std::nullopt;
+    return findRiffChunk(bytes, "data");
 }
 
 // A subheader equal to its copy, with the audio bit: what an XA audio sector carries.
