@@ -56,6 +56,10 @@ std::set<int> toggled(const std::set<int>& channels, int channel) {
 } // namespace
 
 AddedFiles PlayerController::addPaths(const QStringList& paths) {
+    // Nothing chosen (a cancelled dialog, a command line without paths) leaves the message shown.
+    if (paths.isEmpty()) {
+        return {};
+    }
     const auto words = texts();
     std::vector<Track> tracks;
     std::vector<PlaylistImport> imports;
