@@ -250,6 +250,44 @@ TEST_F(InterfaceTest, PlaysArchiveMembersAndReportsFailures) {
     EXPECT_TRUE(tmp.extractionFolders().empty());
 }
 
+// No backend plays PC-98 PMD or FMP songs or Amiga custom-player music; the folders the application
+// hands over for them are still taken and change nothing else.
+TEST_F(InterfaceTest, AmigaAndPc98FoldersAreTakenWhileTheirMusicStaysUnrecognised) {
+    const json backends = json::parse(api().qz_engine_backends(engine));
+    for (const json& backend : backends) {
+        EXPECT_NE(backend["name"], "fmplayer");
+        EXPECT_NE(backend["name"], "uade");
+    }
+    write("roms/pc98/sound/YM2608_ADPCM_ROM.BIN", std::string(8192, '\x5A'));
+    api().qz_add_roland_rom_dir((work.path() / "roms").c_str());
+    api().qz_set_uade_data_dir((work.path() / "uade").c_str());
+
+    // A PMD song: version byte, part offsets, each part ending at once.
+    std::string pmd(1, '\0');
+    for (int part = 0; part < 12; ++part) {
+        pmd += static_cast<char>(25 + part);
+        pmd += '\0';
+    }
+    pmd += std::string(12, '\x80');
+    std::string tfmx = "TFMX-SONG " + std::string(502, '\0');
+    const std::filesystem::path songs[] = {
+        write("pc98/song.m2", pmd),
+        write("pc98/song.opi", "FMC" + std::string(200, '\1')),
+        write("amiga/mdat.demo", tfmx),
+        write("amiga/song.cust", "\0\0\x03\xF3" + std::string(300, '\0')),
+    };
+    write("amiga/smpl.demo", std::string(1024, '\0'));
+    for (const auto& song : songs) {
+        EXPECT_EQ(api().qz_engine_play(engine, song.c_str()), -1) << song;
+        EXPECT_STREQ(api().qz_engine_last_error(engine), "formato non riconosciuto") << song;
+    }
+    const std::string module = fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod").string();
+    ASSERT_EQ(api().qz_engine_play(engine, module.c_str()), 0) << api().qz_engine_last_error(engine);
+    EXPECT_EQ(trackInfo()["backend"], "openmpt");
+    EXPECT_TRUE(eventually([&] { return status().position > 0.05; }));
+    api().qz_set_uade_data_dir(nullptr);
+}
+
 // A WAV file whose data chunk is empty opens and ends before its first frame.
 TEST_F(InterfaceTest, ATrackThatEndsBeforeItsFirstFrameFailsPlayAndExport) {
     using namespace std::string_literals;
