@@ -4,6 +4,7 @@
 
 #include "core/Archive.h"
 #include "core/BuiltinDecoders.h"
+#include "core/Text.h"
 #include "decoders/midi/TfmxFiles.h"
 
 #include <sys/stat.h>
@@ -125,7 +126,7 @@ std::string folderUnder(const fs::path& path, const fs::path& canonicalRoot) {
     if (relative.empty() || relative == ".") {
         return {};
     }
-    return relative.generic_string();
+    return pathToText(relative);
 }
 
 // The tracks of one new or changed file: the file itself, or each playable member of an archive.
@@ -140,10 +141,10 @@ std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& 
     }
     if (archive) {
         // The archive's own place rather than its resolved target: a linked archive stays where it lies.
-        const std::string archiveFolder = joinFolder(folder, record.path.filename().string());
+        const std::string archiveFolder = joinFolder(folder, pathToText(record.path.filename()));
         for (const ExtractedArchive::Entry& member : archive->entries()) {
             try {
-                std::optional<Inspected> found = inspectSource(loadSourceFile(member.path), registry);
+                std::optional<Inspected> found = inspectSource(probeSourceFile(member.path), registry);
                 if (!found) {
                     continue;
                 }
@@ -157,7 +158,7 @@ std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& 
         }
     } else if (!isSampleHalf(record.path)) {
         try {
-            if (std::optional<Inspected> found = inspectSource(loadSourceFile(record.path), registry)) {
+            if (std::optional<Inspected> found = inspectSource(probeSourceFile(record.path), registry)) {
                 place(found->track, pathText, pathText, "", record.path.filename().string(), folder);
                 tracks.push_back(std::move(*found));
             }
@@ -307,14 +308,16 @@ std::size_t inspectingThreads(std::int32_t asked) {
 } // namespace
 
 std::optional<Inspected> inspectSource(const SourceFile& source, const DecoderRegistry& registry) {
+    std::optional<SourceFile> whole;
     for (const ProbeResult& candidate : registry.probe(source)) {
         Inspected inspected;
         LibraryTrack& track = inspected.track;
         try {
-            std::optional<TrackInfo> described = candidate.factory->describe(source);
+            const SourceFile& input = sourceToOpen(*candidate.factory, source, whole);
+            std::optional<TrackInfo> described = candidate.factory->describe(input);
             std::unique_ptr<Decoder> decoder;
             if (!described) {
-                decoder = candidate.factory->open(source, OutputSpec{outputRate});
+                decoder = candidate.factory->open(input, OutputSpec{outputRate});
             }
             const TrackInfo info = described ? *described : decoder->info();
             track.backend = info.backend;
@@ -414,7 +417,7 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     std::string lastFolder;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const WalkRecord& record = records[i];
-        std::string pathText = record.path.string();
+        std::string pathText = pathToText(record.path);
         const auto found = known.find(pathText);
         if (found != known.end()) {
             found->second.walked = true;

@@ -3,6 +3,7 @@
 #include "decoders/rip/FfmpegSignatures.h"
 
 #include "core/Resampler.h"
+#include "core/SourceStream.h"
 #include "core/Text.h"
 #include "decoders/rip/FfmpegIo.h"
 
@@ -22,7 +23,7 @@ extern "C" {
 namespace qz {
 namespace {
 
-constexpr std::size_t kProbeBytes = 262144;
+constexpr std::size_t kDemuxerProbeBytes = 262144;
 constexpr int kMinimumProbeScore = 50;
 constexpr std::int32_t kMaxErrorsInARow = 100;
 // Start decoding this long before a seek target, so that decoders which need a run-in have one.
@@ -38,7 +39,7 @@ std::string fileName(const SourceFile& source) {
 } // namespace
 
 const AVInputFormat* ffmpeg::probeContainer(const SourceFile& source) {
-    const std::size_t size = std::min(source.data.size(), kProbeBytes);
+    const std::size_t size = std::min(source.data.size(), kDemuxerProbeBytes);
     const std::string name = fileName(source);
     std::vector<std::uint8_t> buffer(size + AVPROBE_PADDING_SIZE, 0);
     std::copy_n(source.data.begin(), size, buffer.begin());
@@ -59,7 +60,7 @@ namespace {
 
 // FFmpeg's probe runs every demuxer it has: a quick look at the signatures spares it most files.
 const AVInputFormat* detect(const SourceFile& source) {
-    const std::size_t size = std::min(source.data.size(), kProbeBytes);
+    const std::size_t size = std::min(source.data.size(), kDemuxerProbeBytes);
     return ffmpeg::mayBeAccepted({source.data.data(), size}, fileName(source)) ? ffmpeg::probeContainer(source)
                                                                                : nullptr;
 }
@@ -123,9 +124,8 @@ std::string containerName(std::string_view demuxer, AVCodecID codec, std::string
 class FfmpegDecoder : public Decoder {
 public:
     FfmpegDecoder(const SourceFile& source, const AVInputFormat& demuxer, const OutputSpec& spec)
-        : bytes(source.data), input{&bytes}, outputRate(spec.sampleRate), packet(av_packet_alloc()),
-          frame(av_frame_alloc()) {
-        ioContext = ffmpeg::openMemoryInput(input);
+        : input(source), outputRate(spec.sampleRate), packet(av_packet_alloc()), frame(av_frame_alloc()) {
+        ioContext = ffmpeg::openStreamInput(input);
         formatContext.reset(avformat_alloc_context());
         if (ioContext == nullptr || formatContext == nullptr || packet == nullptr || frame == nullptr) {
             throw DecoderError("memoria esaurita");
@@ -350,8 +350,7 @@ private:
         return delivered;
     }
 
-    std::vector<std::uint8_t> bytes;
-    ffmpeg::MemoryInput input;
+    SourceStream input; // FFmpeg reads it for the decoder's whole life
     std::int32_t outputRate;
     ffmpeg::IoContext ioContext;
     ffmpeg::FormatContext formatContext;

@@ -7,7 +7,8 @@ struct AVInputFormat;
 
 namespace qz {
 
-// Ordinary compressed audio through FFmpeg, read from memory, for the containers FFmpeg names on a
+// Ordinary compressed audio through FFmpeg, read from memory (from the file itself when it is too
+// large to be read before the probe), for the containers FFmpeg names on a
 // fixed list (never WAV or MP3: the first backend plays those). The constructor silences FFmpeg's
 // log for the whole process; probe, open and the decoders keep no shared state beyond that.
 class FfmpegDecoderFactory : public DecoderFactory {
@@ -17,6 +18,7 @@ public:
     std::string_view description() const override;
     std::int32_t probe(const SourceFile& source) override;
     std::unique_ptr<Decoder> open(const SourceFile& source, const OutputSpec& spec) override;
+    bool streamsFromFile() const override { return true; }
 };
 
 namespace ffmpeg {

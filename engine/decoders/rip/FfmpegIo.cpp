@@ -1,5 +1,7 @@
 #include "decoders/rip/FfmpegIo.h"
 
+#include "core/SourceStream.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -16,21 +18,49 @@ struct AvFree {
     void operator()(std::uint8_t* data) const { av_free(data); }
 };
 
-int readInput(void* opaque, std::uint8_t* buffer, int size) {
-    MemoryInput& input = *static_cast<MemoryInput*>(opaque);
-    const std::uint64_t left = input.bytes->size() - input.position;
-    if (left == 0) {
-        return AVERROR_EOF;
+// Both inputs as FFmpeg's callbacks see them.
+std::uint64_t sizeOf(const MemoryInput& input) {
+    return input.bytes->size();
+}
+std::uint64_t positionOf(const MemoryInput& input) {
+    return input.position;
+}
+bool moveTo(MemoryInput& input, std::uint64_t target) {
+    if (target > input.bytes->size()) {
+        return false;
     }
-    const std::uint64_t count = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(std::max(size, 0)));
+    input.position = target;
+    return true;
+}
+std::uint64_t readFrom(MemoryInput& input, std::uint8_t* buffer, std::uint64_t size) {
+    const std::uint64_t count = std::min(input.bytes->size() - input.position, size);
     std::copy_n(input.bytes->data() + input.position, count, buffer);
     input.position += count;
-    return static_cast<int>(count);
+    return count;
 }
 
-std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
-    MemoryInput& input = *static_cast<MemoryInput*>(opaque);
-    const std::uint64_t size = input.bytes->size();
+std::uint64_t sizeOf(const SourceStream& input) {
+    return input.size();
+}
+std::uint64_t positionOf(const SourceStream& input) {
+    return input.position();
+}
+bool moveTo(SourceStream& input, std::uint64_t target) {
+    return input.seek(target);
+}
+std::uint64_t readFrom(SourceStream& input, std::uint8_t* buffer, std::uint64_t size) {
+    return input.read(buffer, size);
+}
+
+template <typename Input> int readInput(void* opaque, std::uint8_t* buffer, int size) {
+    const std::uint64_t count =
+        readFrom(*static_cast<Input*>(opaque), buffer, static_cast<std::uint64_t>(std::max(size, 0)));
+    return count == 0 ? AVERROR_EOF : static_cast<int>(count);
+}
+
+template <typename Input> std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
+    Input& input = *static_cast<Input*>(opaque);
+    const std::uint64_t size = sizeOf(input);
     if ((whence & AVSEEK_SIZE) != 0) {
         return static_cast<std::int64_t>(size);
     }
@@ -38,15 +68,24 @@ std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
     // Unsigned on purpose: a result before the start wraps round and is refused like one past the end.
     std::uint64_t target = static_cast<std::uint64_t>(offset);
     if (whence == SEEK_CUR) {
-        target += input.position;
+        target += positionOf(input);
     } else if (whence == SEEK_END) {
         target += size;
     }
-    if (target > size) {
-        return -1;
+    return moveTo(input, target) ? static_cast<std::int64_t>(target) : -1;
+}
+
+template <typename Input> IoContext openInput(Input& input) {
+    std::unique_ptr<std::uint8_t, AvFree> buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferSize)));
+    if (buffer == nullptr) {
+        return nullptr;
     }
-    input.position = target;
-    return static_cast<std::int64_t>(target);
+    IoContext context(
+        avio_alloc_context(buffer.get(), kIoBufferSize, 0, &input, readInput<Input>, nullptr, seekInput<Input>));
+    if (context != nullptr) {
+        buffer.release();
+    }
+    return context;
 }
 
 } // namespace
@@ -58,15 +97,11 @@ void IoContextDeleter::operator()(AVIOContext* context) const {
 }
 
 IoContext openMemoryInput(MemoryInput& input) {
-    std::unique_ptr<std::uint8_t, AvFree> buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferSize)));
-    if (buffer == nullptr) {
-        return nullptr;
-    }
-    IoContext context(avio_alloc_context(buffer.get(), kIoBufferSize, 0, &input, readInput, nullptr, seekInput));
-    if (context != nullptr) {
-        buffer.release();
-    }
-    return context;
+    return openInput(input);
+}
+
+IoContext openStreamInput(SourceStream& input) {
+    return openInput(input);
 }
 
 Converter stereoConverter(int format, const AVChannelLayout& layout, int rate) {

@@ -10,9 +10,13 @@ extern "C" {
 #include <memory>
 #include <vector>
 
-// What the two FFmpeg backends share: FFmpeg reading a file from memory, owners for FFmpeg's
-// objects, and the conversion of decoded frames to interleaved stereo float. Nothing here keeps
-// state between calls; any thread.
+namespace qz {
+class SourceStream;
+}
+
+// What the two FFmpeg backends share: FFmpeg reading a file from memory or from the file itself,
+// owners for FFmpeg's objects, and the conversion of decoded frames to interleaved stereo float.
+// Nothing here keeps state between calls; any thread.
 namespace qz::ffmpeg {
 
 // The opaque state of the memory I/O: the bytes stay owned by the decoder.
@@ -55,6 +59,8 @@ using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 // A read-only, seekable I/O context over the input's bytes with a 64 KiB buffer; null when memory
 // runs out. The input must outlive the context.
 IoContext openMemoryInput(MemoryInput& input);
+// The same over a source that may be read from its file as needed.
+IoContext openStreamInput(SourceStream& input);
 
 // A converter from the given sample format and layout to interleaved stereo float at the same
 // rate: more channels are mixed down, and a mono stream plays at full level on both sides. Null

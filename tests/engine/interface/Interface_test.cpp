@@ -1,11 +1,15 @@
 #include "EngineApi.h"
 
+#include "core/SourceFile.h"
+
 #include "support/Zip.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -304,6 +308,103 @@ TEST_F(InterfaceTest, ATrackThatEndsBeforeItsFirstFrameFailsPlayAndExport) {
         api().qz_engine_export(engine, empty.c_str(), 0, out.c_str(), 0.0f, nullptr, 0, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(api().qz_engine_last_error(engine), message);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A file of an old Latin-1 collection is listed under a reference that reaches it, and plays.
+TEST_F(InterfaceTest, FilesWhoseNamesAreNotUtf8AreListedAndPlay) {
+    const auto folder = work.path() / "latin";
+    copy(kWav, "latin/caf\xE9.wav");
+    const json tracks = json::parse(api().qz_engine_collect(engine, folder.c_str()));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]["name"], (folder / "café.wav").string()) << "shown repaired";
+    const std::string ref = tracks[0]["ref"];
+    EXPECT_EQ(tracks[0]["path"], ref);
+    ASSERT_EQ(api().qz_engine_play(engine, ref.c_str()), 0) << api().qz_engine_last_error(engine);
+    EXPECT_EQ(trackInfo()["file"], "café.wav");
+    const auto out = work.path() / "out.wav";
+    EXPECT_EQ(api().qz_engine_export(engine, ref.c_str(), 0, out.c_str(), 0.0f, nullptr, 0, nullptr, nullptr, nullptr),
+              0)
+        << api().qz_engine_last_error(engine);
+}
+
+// Bytes of `size` on disk: `start`, a hole of zeros, and `tone` at `toneAt`.
+std::filesystem::path sparseFile(const std::filesystem::path& path, const std::string& start, std::uint64_t size,
+                                 std::uint64_t toneAt = 0, const std::string& tone = {}) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << start;
+    }
+    std::filesystem::resize_file(path, size);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(toneAt));
+    out << tone;
+    return path;
+}
+
+std::string le32(std::uint32_t v) {
+    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// Two seconds of a square wave in 16-bit stereo at 44100 Hz, in the given byte order.
+std::string squareWave(bool bigEndian) {
+    std::string samples;
+    for (int frame = 0; frame < 2 * 44100; ++frame) {
+        const char high = frame / 50 % 2 == 0 ? 0x40 : static_cast<char>(0xC0);
+        for (int side = 0; side < 2; ++side) {
+            samples += bigEndian ? std::string{high, 0} : std::string{0, high};
+        }
+    }
+    return samples;
+}
+
+// Recordings too large to be read before a backend claims them play from the file itself.
+TEST_F(InterfaceTest, LargeRecordingsPlayFromTheFileItself) {
+    constexpr std::uint32_t kData = 300u << 20; // beyond what any backend may hold in memory
+    constexpr double kSeconds = kData / 4.0 / 44100;
+    constexpr double kToneAt = 1780;
+    const std::uint64_t toneByte = static_cast<std::uint64_t>(kToneAt * 44100) * 4;
+    const struct {
+        std::string name;
+        std::string header;
+        bool bigEndian;
+        const char* backend;
+    } cases[] = {
+        {"long.wav",
+         "RIFF" + le32(36 + kData) + "WAVEfmt " + le32(16) + std::string("\x01\0\x02\0", 4) + le32(44100) +
+             le32(44100 * 4) + std::string("\x04\0\x10\0", 4) + "data" + le32(kData),
+         false, "miniaudio"},
+        {"long.au", ".snd" + be32(24) + be32(kData) + be32(3) + be32(44100) + be32(2), true, "ffmpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = sparseFile(work.path() / c.name, c.header, c.header.size() + kData,
+                                     c.header.size() + toneByte, squareWave(c.bigEndian));
+        ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
+        EXPECT_EQ(trackInfo()["backend"], c.backend);
+        EXPECT_NEAR(status().duration, kSeconds, 0.1);
+        api().qz_engine_seek(engine, kToneAt);
+        ASSERT_TRUE(eventually([&] { return status().position > kToneAt + 0.3; }));
+        std::vector<float> frames(2 * 4800);
+        const std::int32_t got = api().qz_engine_scope(engine, frames.data(), 4800);
+        ASSERT_GT(got, 0);
+        EXPECT_GT(*std::max_element(frames.begin(), frames.begin() + 2 * got), 0.2f);
+    }
+}
+
+// A file no backend claims is refused after its first bytes; one beyond 256 MiB that a backend
+// would have to hold in memory is refused with the reason.
+TEST_F(InterfaceTest, LargeFilesAreRefusedWithoutBeingReadWhole) {
+    const auto video = sparseFile(work.path() / "video.bin", "\x01\x02", (std::uint64_t{4} << 30) + 1);
+    EXPECT_EQ(api().qz_engine_play(engine, video.c_str()), -1);
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "formato non riconosciuto");
+    const auto tune = sparseFile(work.path() / "tune.nsf", "NESM\x1a", kMaxUnpackedSize + 1);
+    EXPECT_EQ(api().qz_engine_play(engine, tune.c_str()), -1);
+    EXPECT_STREQ(api().qz_engine_last_error(engine),
+                 "nessun backend è riuscito ad aprire il file:\n  gme: file troppo grande da leggere in memoria "
+                 "(oltre 256 MiB)");
 }
 
 // The application never destroys its engine: a process that ends normally while a track plays

@@ -2,6 +2,7 @@
 #include "library/LibraryScan.h"
 
 #include "core/BuiltinDecoders.h"
+#include "core/Text.h"
 #include "decoders/rip/PsfDecoder.h"
 
 #include "engine/library/LibraryRows.h"
@@ -162,6 +163,23 @@ TEST_F(LibraryScan, FirstScanIndexesWhatTheBackendsRead) {
                      "OR path LIKE '%linked%'"),
               0);
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "an extraction folder was left behind";
+}
+
+// An old collection's Latin-1 name: the reference keeps its bytes, escaped, so that it reaches the
+// file; the name keeps the file's own bytes, which the JSON texts show repaired.
+TEST_F(LibraryScan, NamesThatAreNotUtf8KeepTheirBytesInTheReference) {
+    const fs::path file = root / "vecchi\xE9" / "caf\xE9.mod";
+    put("vecchi\xE9/caf\xE9.mod",
+        readBytes(fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod")));
+    put("città.mod", readBytes(fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod")));
+    EXPECT_EQ(scan().tracks, 2);
+    const auto track = library.track(qz::pathToText(file));
+    ASSERT_TRUE(track);
+    EXPECT_EQ(qz::textToPath(track->ref), file);
+    EXPECT_EQ(track->file, track->ref);
+    EXPECT_EQ(track->name, "caf\xE9.mod");
+    EXPECT_EQ(track->folder, qz::pathToText("vecchi\xE9"));
+    EXPECT_TRUE(library.track(at("città.mod"))) << "a UTF-8 path is its own reference";
 }
 
 TEST_F(LibraryScan, RescansReadOnlyWhatChanged) {
