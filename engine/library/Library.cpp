@@ -115,11 +115,15 @@ Library::Library(const fs::path& path) : path_(path) {
     }
     db_ = openDatabase(path_);
     Statement version(db_.get(), "PRAGMA user_version");
-    if (version.step() && version.integer(0) > schemaVersion) {
+    const std::int64_t stored = version.step() ? version.integer(0) : 0;
+    if (stored > schemaVersion) {
         throw std::runtime_error("database della libreria di una versione più recente di quaverlark");
     }
     exec(db_.get(), schema);
-    exec(db_.get(), "PRAGMA user_version = 2");
+    // Only when needed: a write makes every other open library read its index again.
+    if (stored < schemaVersion) {
+        exec(db_.get(), "PRAGMA user_version = 2");
+    }
 }
 
 std::string Library::setting(std::string_view key) const {
@@ -158,6 +162,9 @@ void Library::setRoot(const fs::path& path) {
         exec(db_.get(), "DELETE FROM files");
         writeSetting(db_.get(), "root", chosen.string());
     });
+    // The main connection's own writes leave its data version as it was.
+    std::lock_guard changes(changesMutex_);
+    reloadIndex_ = true;
 }
 
 std::optional<LibraryTrack> Library::track(std::string_view ref) const {

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace qz {
 
@@ -262,7 +264,7 @@ private:
 // never holds the write lock idle, and after batchLimit files, so a crash loses little work.
 class WriteBatch {
 public:
-    explicit WriteBatch(sqlite3* db) : db_(db) {}
+    WriteBatch(sqlite3* db, std::function<void()> committed) : db_(db), committed_(std::move(committed)) {}
     ~WriteBatch() {
         if (open_) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -287,11 +289,13 @@ public:
             exec(db_, "COMMIT");
             open_ = false;
             files_ = 0;
+            committed_();
         }
     }
 
 private:
     sqlite3* db_;
+    std::function<void()> committed_;
     bool open_ = false;
     std::size_t files_ = 0;
 };
@@ -382,6 +386,22 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     std::error_code rootError;
     const fs::path canonicalRoot = fs::weakly_canonical(rootFolder, rootError);
 
+    // Rows reported while the scan runs; when it ends the index reads the table again, which takes
+    // in its removals and whatever another program wrote meanwhile.
+    {
+        std::lock_guard lock(changesMutex_);
+        scanning_ = true;
+    }
+    struct ScanEnd {
+        Library& library;
+        ~ScanEnd() {
+            std::lock_guard lock(library.changesMutex_);
+            library.scanning_ = false;
+            library.reloadIndex_ = true;
+            library.changedRefs_.clear();
+        }
+    } scanEnd{*this};
+
     std::vector<WalkRecord> records;
     const bool walked = walk(rootFolder, cancel, progress, records);
     progress.counting = false;
@@ -401,7 +421,7 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     const std::string signature = inspectorSignature(registry);
     const bool readAll = readSetting(db.get(), "inspector") != signature;
 
-    Statement dropTracks(db.get(), "DELETE FROM tracks WHERE file = ?");
+    Statement dropTracks(db.get(), "DELETE FROM tracks WHERE file = ? RETURNING ref");
     Statement upsertFile(db.get(), "INSERT INTO files (path, size, mtime, scan) VALUES (?, ?, ?, ?) ON CONFLICT(path) "
                                    "DO UPDATE SET size = excluded.size, mtime = excluded.mtime, scan = excluded.scan");
     Statement insertTrack(db.get(), "INSERT OR REPLACE INTO tracks (" + trackColumns("") +
@@ -435,7 +455,9 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     }
     Inspectors inspectors(jobs, inspectingThreads(threads));
 
-    WriteBatch batch(db.get());
+    // The index learns of rows only once they are committed.
+    std::vector<std::string> written;
+    WriteBatch batch(db.get(), [&] { noteChangedTracks(std::exchange(written, {})); });
     std::size_t job = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (cancel) {
@@ -454,7 +476,9 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
         const std::vector<Inspected> tracks = inspectors.next();
         batch.add([&] {
             dropTracks.bindText(1, pathText);
-            dropTracks.step();
+            while (dropTracks.step()) {
+                written.push_back(dropTracks.text(0));
+            }
             dropTracks.reset();
             upsertFile.bindText(1, pathText);
             upsertFile.bindInt(2, record.size);
@@ -463,6 +487,7 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
             upsertFile.step();
             upsertFile.reset();
             for (const auto& [track, durations] : tracks) {
+                written.push_back(track.ref);
                 bindTrack(insertTrack, track);
                 insertTrack.step();
                 insertTrack.reset();
