@@ -5,6 +5,7 @@
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
 #include "player/PlayerController.h"
+#include "skins/modern/ModernSkin.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -89,7 +90,10 @@ private:
 
 } // namespace
 
-std::unique_ptr<QWidget> skinView(Skin, PlayerController& controller) {
+std::unique_ptr<QWidget> skinView(Skin skin, PlayerController& controller) {
+    if (skin == Skin::modern) {
+        return std::make_unique<modern::ModernSkin>(controller);
+    }
     auto* overlay = new QWidget;
     overlay->setObjectName(QStringLiteral("quaverlark-drop-overlay"));
     overlay->setStyleSheet(QStringLiteral("background: rgba(140, 110, 255, 60);"));

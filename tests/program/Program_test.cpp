@@ -229,6 +229,25 @@ private:
     QProcess process_;
 };
 
+// Resizes the top-level window as a window manager would and waits until the program painted at the
+// new size.
+QImage grabAtSize(Display* display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(display);
+    QImage screen;
+    EXPECT_TRUE(eventually([&] {
+        screen = grab(display, window);
+        return screen.width() == width && screen.height() == height;
+    }));
+    pause(500);
+    return grab(display, window);
+}
+
+// Whether any pixel inside the rectangle differs between the two screenshots.
+bool differsInside(const QImage& a, const QImage& b, const QRect& area) {
+    return a.copy(area) != b.copy(area);
+}
+
 // The library database of a profile, through the engine library beside the program.
 class Database {
 public:
@@ -365,6 +384,28 @@ TEST_F(Program, WithATrayClosingHidesTheWindowUntilTheTrayGoesAway) {
     pause(300);
     saveArtefact(grab(display.get(), window), "program-back-without-tray");
     // With no tray left, closing ends it.
+    askToClose(display.get(), window);
+    EXPECT_TRUE(endsWithZero());
+}
+
+TEST_F(Program, TheModernSkinMovesOnlyItsScopeAndSeekBarWhilePlaying) {
+    const Window window = start({QString::fromStdString(module)});
+    ASSERT_NE(window, 0U);
+    // At 1440 x 900 the layout is wide: 24 px margins, the 232 px sidebar and the 320 px aside leave
+    // the page from x 276 to 1076; the oscilloscope fills the lower row's left, beside the 340 px
+    // Vividtone panel.
+    const QImage wide = grabAtSize(display.get(), window, 1440, 900);
+    saveArtefact(wide, "program-modern-1440x900");
+    pause(300);
+    const QImage later = grab(display.get(), window);
+    ASSERT_EQ(later.size(), wide.size());
+    const QRect header(0, 0, 1440, 92);
+    const QRect scope(300, 700, 390, 150);
+    EXPECT_FALSE(differsInside(wide, later, header));
+    EXPECT_TRUE(differsInside(wide, later, scope));
+
+    const QImage narrow = grabAtSize(display.get(), window, 1100, 800);
+    saveArtefact(narrow, "program-modern-1100x800");
     askToClose(display.get(), window);
     EXPECT_TRUE(endsWithZero());
 }
