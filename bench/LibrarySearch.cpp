@@ -1,11 +1,15 @@
-// Search, facets and the folder listing over a library of 200,000 tracks.
-// Targets on the development machine: a word search under 100 ms, the facets under 50 ms.
+// Search, facets and the folder listing over a library of 200,000 tracks, as the library page asks
+// them while the listener types. Targets in a Release build: a word search and a two-word search in
+// two platforms under 20 ms, the facets and the root's folders under 10 ms, opening a library and
+// answering its first search under 1 s, the in-memory index under 100 MB.
 #include "library/Library.h"
 
 #include "engine/library/LibraryRows.h"
 #include "support/Fixtures.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <random>
@@ -51,6 +55,7 @@ struct Fixture {
         rows.commit();
         // As a library reopened after its scan: everything in the database file, nothing in the log.
         qz::exec(rows.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
+        library.search({}); // reads the index in, which openAndSearch measures on its own
     }
 
     qz::test::TempDir dir;
@@ -93,8 +98,37 @@ void folders(benchmark::State& state, const qz::LibraryQuery& query) {
     }
 }
 
+// The first search reads the whole index in.
+void openAndSearch(benchmark::State& state) {
+    for (auto _ : state) {
+        qz::Library library{fixture().dir.path() / "library.db"};
+        benchmark::DoNotOptimize(library.search(query("zanro")));
+    }
+}
+
+// What the index holds on the heap, its connection closed so that SQLite's page cache is not counted.
+void indexMemory(benchmark::State& state) {
+    double bytes = 0;
+    for (auto _ : state) {
+        const auto inUse = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return static_cast<double>(info.uordblks + info.hblkhd);
+        };
+        const double before = inUse();
+        qz::TrackIndex index;
+        {
+            const qz::Connection db = qz::openDatabase(fixture().dir.path() / "library.db");
+            index.load(db.get());
+        }
+        bytes = inUse() - before;
+    }
+    state.counters["MB"] = bytes / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(openAndSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(indexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(search, word, query("zanro"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(facets, everything, query(""))->Unit(benchmark::kMillisecond);

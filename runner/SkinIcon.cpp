@@ -61,9 +61,11 @@ QImage modernIconImage(int size) {
     painter.setBrush(QColor(0x0C, 0x0B, 0x10));
     painter.drawRoundedRect(QRectF(0.02, 0.02, 0.96, 0.96), 0.22, 0.22);
 
-    QLinearGradient accent(0.25, 0.2, 0.75, 0.8);
+    // The skin's accent gradient across the note's box.
+    QLinearGradient accent(0.27, 0.2, 0.78, 0.8);
     accent.setColorAt(0, QColor(0xFF, 0x8A, 0x3D));
-    accent.setColorAt(1, QColor(0xEC, 0x4F, 0x8F));
+    accent.setColorAt(0.5, QColor(0xEC, 0x4F, 0x8F));
+    accent.setColorAt(1, QColor(0x8B, 0x5C, 0xF6));
     painter.setBrush(accent);
     // The head, tilted as in print, the stem on its right and a flag curling down from the top.
     painter.save();

@@ -10,12 +10,13 @@ packages=(
     libsqlite3-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libarchive-dev
     libancient-dev libmp3lame-dev zlib1g-dev libopenmpt-dev libgme-dev libsidplayfp-dev
     libfluidsynth-dev timgm6mb-soundfont libadplug-dev libbinio-dev freedm libsndfile1-dev libsdl2-dev
+    libmgba-dev libupse-dev libz80ex-dev
     # application and runner
     qt6-base-dev libgl-dev nlohmann-json3-dev libicu-dev libsodium-dev
     fonts-jetbrains-mono fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libx11-dev ffmpeg zip unzip bzip2 locales
-    trayer xdotool
+    trayer xdotool binutils-arm-none-eabi binutils-mips-linux-gnu
 )
 # npm fetches the skins' fonts; a node installed from elsewhere brings its own.
 command -v npm >/dev/null || packages+=(npm)

@@ -63,8 +63,13 @@ AppLocale PlayerController::locale() const {
     return resolveLocale(language_);
 }
 
-std::unique_ptr<AppLocalizations> PlayerController::texts() const {
-    return lookupAppLocalizations(locale());
+std::shared_ptr<const AppLocalizations> PlayerController::texts() const {
+    const AppLocale current = locale();
+    if (!texts_ || textsLanguage_ != current.language) {
+        texts_ = lookupAppLocalizations(current);
+        textsLanguage_ = current.language;
+    }
+    return texts_;
 }
 
 void PlayerController::libraryFailed(const CoreException& error) {

@@ -72,8 +72,10 @@ public:
     std::optional<int> currentIndex() const { return currentIndex_; }
     const CoreStatus& status() const { return status_; }
     const std::optional<TrackDetails>& details() const { return details_; }
-    // Interleaved left and right.
-    const std::vector<float>& scope() const { return scope_; }
+    // Interleaved left and right. A new buffer at every poll while sound plays, the same one once a
+    // stopped trace has faded out, so a view can tell new samples by the buffer's identity.
+    using ScopeBuffer = std::shared_ptr<const std::vector<float>>;
+    const ScopeBuffer& scope() const { return scope_; }
     double volume() const { return volume_; }
     double vividtone() const { return vividtone_; }
     // A/B compare: the engine hears amount 0 while vividtone() stays as chosen.
@@ -100,8 +102,8 @@ public:
     const std::optional<ExportResume>& exportResume() const { return exportResume_; }
 
     AppLocale locale() const;
-    // The controller's own texts, in its language setting.
-    std::unique_ptr<AppLocalizations> texts() const;
+    // The controller's own texts, in its language setting; the same catalogue while the language stays.
+    std::shared_ptr<const AppLocalizations> texts() const;
 
     // Life.
     void restore();
@@ -257,7 +259,7 @@ private:
     std::optional<int> currentIndex_;
     CoreStatus status_;
     std::optional<TrackDetails> details_;
-    std::vector<float> scope_;
+    ScopeBuffer scope_ = std::make_shared<const std::vector<float>>();
     double volume_ = 0.8;
     double vividtone_ = 0.0;
     bool comparing_ = false;
@@ -282,6 +284,8 @@ private:
     std::optional<ExportJob> exportJob_;
     std::optional<ExportResume> exportResume_;
     QMetaObject::Connection updatesRelay_;
+    mutable std::shared_ptr<const AppLocalizations> texts_;
+    mutable QString textsLanguage_;
 };
 
 // Minutes and two-digit seconds ("2:05", "02:05" with padMinutes), with no hour field; "--:--" for an

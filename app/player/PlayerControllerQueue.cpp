@@ -27,21 +27,23 @@ QString lastPathPiece(const QString& path) {
 }
 
 // A stopped oscilloscope decays by 0.72 a tick and drops to silence under 0.003; once silent it stays
-// the same list.
-std::vector<float> flatten(const std::vector<float>& samples) {
+// the same buffer. A sample that is not a number counts as silence, so the trace still settles.
+PlayerController::ScopeBuffer flatten(const PlayerController::ScopeBuffer& samples) {
+    const auto heard = [](float sample) { return std::isfinite(sample) ? sample : 0.0F; };
     float peak = 0.0F;
-    for (float sample : samples) {
-        peak = std::max(peak, std::abs(sample));
+    for (float sample : *samples) {
+        peak = std::max(peak, std::abs(heard(sample)));
     }
     if (peak == 0.0F) {
         return samples;
     }
     if (peak < 0.003F) {
-        return std::vector<float>(samples.size(), 0.0F);
+        return std::make_shared<const std::vector<float>>(samples->size(), 0.0F);
     }
-    std::vector<float> faded(samples.size());
-    std::transform(samples.begin(), samples.end(), faded.begin(), [](float sample) { return sample * 0.72F; });
-    return faded;
+    std::vector<float> faded(samples->size());
+    std::transform(samples->begin(), samples->end(), faded.begin(),
+                   [&](float sample) { return heard(sample) * 0.72F; });
+    return std::make_shared<const std::vector<float>>(std::move(faded));
 }
 
 // A new set, with the channel taken out when it was in, else put in.
@@ -222,7 +224,11 @@ void PlayerController::togglePause() {
     }
 }
 
+// A position that is not a finite number is ignored: the engine would restart the track.
 void PlayerController::seekTo(double seconds) {
+    if (!std::isfinite(seconds)) {
+        return;
+    }
     core_->seek(std::max(seconds, 0.0));
     refresh();
 }
@@ -242,7 +248,9 @@ void PlayerController::refresh() {
     browser_->poll();
     pollExport();
     status_ = core_->status();
-    scope_ = status_.state == PlaybackState::playing ? core_->scope(scopeFrames) : flatten(scope_);
+    scope_ = status_.state == PlaybackState::playing
+                 ? std::make_shared<const std::vector<float>>(core_->scope(scopeFrames))
+                 : flatten(scope_);
     if (status_.state == PlaybackState::ended) {
         if (!currentIndex_ || queue_[*currentIndex_].subsong) {
             advance();

@@ -6,6 +6,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <array>
 #include <cctype>
@@ -177,6 +178,29 @@ std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_ent
     return ExtractedArchive::Entry{std::move(target), joined(*parts, parts->size())};
 }
 
+// libarchive turns the UTF-16 names of 7-Zip archives into the process's character set, and in the
+// C or POSIX locale it drops every name that set cannot hold: this thread reads in a UTF-8 one.
+class Utf8Locale {
+public:
+    Utf8Locale() : utf8(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+        if (utf8 != static_cast<locale_t>(0)) {
+            previous = uselocale(utf8);
+        }
+    }
+    ~Utf8Locale() {
+        if (utf8 != static_cast<locale_t>(0)) {
+            uselocale(previous);
+            freelocale(utf8);
+        }
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t utf8;
+    locale_t previous = static_cast<locale_t>(0);
+};
+
 // Removes the folder unless extraction got through and handed it on.
 struct FolderGuard {
     std::filesystem::path root;
@@ -218,6 +242,7 @@ std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archive
     if (!std::filesystem::is_regular_file(archivePath, error) || isPackedYm(archivePath)) {
         return std::nullopt;
     }
+    const Utf8Locale names;
     Reader reader(archive_read_new(), archive_read_free);
     if (!reader) {
         throw std::bad_alloc();

@@ -62,6 +62,9 @@ struct AudioOutput::Impl {
     Impl(std::int32_t sampleRate, double seconds) : ring(makeRing(sampleRate, seconds)) {}
 
     void dataCallback(float* out, std::uint32_t frameCount);
+    // Wakes the writer once the room it waits for is there; the device's only call that may enter
+    // the kernel, and only when the writer sleeps.
+    void wakeForRoom();
 
     std::unique_ptr<AudioDevice> device;
     PcmRing ring;
@@ -71,6 +74,9 @@ struct AudioOutput::Impl {
     std::atomic<std::uint64_t> written{0};
     std::atomic<std::uint64_t> played{0};
     std::atomic<std::uint64_t> flushMark{0};
+    // Room the writer sleeps for; 0 when it does not wait for room.
+    std::atomic<std::uint64_t> wantedRoom{0};
+    std::atomic<std::uint32_t> wakes{0};
 };
 
 void AudioOutput::Impl::dataCallback(float* out, std::uint32_t frameCount) {
@@ -87,6 +93,7 @@ void AudioOutput::Impl::dataCallback(float* out, std::uint32_t frameCount) {
     }
     played.store(done, std::memory_order_relaxed);
     if (paused.load(std::memory_order_relaxed)) {
+        wakeForRoom();
         return;
     }
 
@@ -108,6 +115,18 @@ void AudioOutput::Impl::dataCallback(float* out, std::uint32_t frameCount) {
         for (std::uint64_t i = 0; i < 2 * copied; ++i) {
             out[i] *= gain;
         }
+    }
+    wakeForRoom();
+}
+
+void AudioOutput::Impl::wakeForRoom() {
+    // Pairs with the fence in wait: either the writer sees the room, or this sees it waiting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const std::uint64_t wanted = wantedRoom.load(std::memory_order_relaxed);
+    if (wanted != 0 && ring.availableWrite() >= wanted) {
+        wantedRoom.store(0, std::memory_order_relaxed);
+        wakes.fetch_add(1, std::memory_order_release);
+        wakes.notify_one();
     }
 }
 
@@ -176,6 +195,28 @@ std::uint64_t AudioOutput::write(const float* frames, std::uint64_t count) {
     }
     impl->written.fetch_add(done, std::memory_order_relaxed);
     return done;
+}
+
+std::uint32_t AudioOutput::wakes() const {
+    return impl->wakes.load(std::memory_order_acquire);
+}
+
+void AudioOutput::wait(std::uint32_t seen, std::uint64_t room) {
+    if (room != 0) {
+        impl->wantedRoom.store(room, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (impl->ring.availableWrite() >= room) {
+            impl->wantedRoom.store(0, std::memory_order_relaxed);
+            return;
+        }
+    }
+    impl->wakes.wait(seen, std::memory_order_acquire);
+    impl->wantedRoom.store(0, std::memory_order_relaxed);
+}
+
+void AudioOutput::wake() {
+    impl->wakes.fetch_add(1, std::memory_order_release);
+    impl->wakes.notify_all();
 }
 
 std::string AudioOutput::deviceName() const {

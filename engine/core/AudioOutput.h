@@ -37,6 +37,13 @@ public:
     std::uint64_t queuedFrames() const;
     // Copies up to count interleaved stereo frames into the ring; returns how many fitted.
     std::uint64_t write(const float* frames, std::uint64_t count);
+    // A count that moves on with every wake(), and whenever the device makes room for a waiting
+    // writer. Read it before checking for work, then wait with what was read: no wake is lost.
+    std::uint32_t wakes() const;
+    // Sleeps until wakes() differs from seen or, with room above 0, the ring has room for that many
+    // frames. For the writing thread only.
+    void wait(std::uint32_t seen, std::uint64_t room);
+    void wake();
     // At most 255 bytes of UTF-8.
     std::string deviceName() const;
 

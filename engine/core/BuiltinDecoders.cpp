@@ -1,9 +1,11 @@
 #include "core/BuiltinDecoders.h"
 
+#include "decoders/chip/AtariAudioDecoder.h"
 #include "decoders/chip/FmplayerDecoder.h"
 #include "decoders/chip/GmeDecoder.h"
 #include "decoders/chip/MiniaudioDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
+#include "decoders/chip/S98Decoder.h"
 #include "decoders/chip/SidDecoder.h"
 #include "decoders/chip/XaDecoder.h"
 #include "decoders/midi/AdlMidiDecoder.h"
@@ -12,6 +14,10 @@
 #include "decoders/midi/FluidSynthDecoder.h"
 #include "decoders/midi/UadeDecoder.h"
 #include "decoders/rip/FfmpegDecoder.h"
+#include "decoders/rip/GsfDecoder.h"
+#include "decoders/rip/PsfDecoder.h"
+#include "decoders/rip/QsfDecoder.h"
+#include "decoders/rip/VgmstreamDecoder.h"
 
 namespace qz {
 
@@ -23,7 +29,13 @@ void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<XaDecoderFactory>());
     registry.add(std::make_unique<GmeDecoderFactory>());
     registry.add(std::make_unique<SidDecoderFactory>());
+    registry.add(std::make_unique<AtariAudioDecoderFactory>());
+    registry.add(std::make_unique<PsfDecoderFactory>());
+    registry.add(std::make_unique<QsfDecoderFactory>());
+    registry.add(std::make_unique<GsfDecoderFactory>());
+    registry.add(std::make_unique<VgmstreamDecoderFactory>());
     registry.add(std::make_unique<FfmpegDecoderFactory>());
+    registry.add(std::make_unique<S98DecoderFactory>());
     registry.add(std::make_unique<Emu88DecoderFactory>());
     registry.add(std::make_unique<FluidSynthDecoderFactory>());
     registry.add(std::make_unique<AdlMidiDecoderFactory>());

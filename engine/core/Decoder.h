@@ -20,7 +20,7 @@ struct OutputSpec {
 struct TrackInfo {
     std::string backend;
     std::string format;
-    std::string player; // replayer, driver, tracker, machine or stream parameters; free text
+    std::string player;   // replayer, driver, tracker, machine or stream parameters; free text
     std::string platform; // an id of the platform-name table, empty when unknown
     std::string title;
     std::string author;
@@ -58,6 +58,14 @@ public:
 
 // One per backend, owned by a registry; holds no per-file state. probe, open and describe run on the
 // thread that owns the registry, possibly while decoders of the same backend play on other threads.
+//
+// A file is not read whole before a backend has claimed it: probe may see only the first
+// kProbeBytes of a larger file (source.complete() false; source.size() is the whole file's size),
+// so a probe decides from what it is given and is never stricter than open. open and describe get
+// the whole file, read by the registry once a backend has claimed it; one beyond kMaxUnpackedSize
+// is refused for the backend with a DecoderError before it is read. Only a backend whose
+// streamsFromFile() is true gets the partial source in open, and reads source.path itself
+// (SourceStream) for as long as its decoder lives.
 class DecoderFactory {
 public:
     virtual ~DecoderFactory() = default;
@@ -69,6 +77,8 @@ public:
     virtual std::unique_ptr<Decoder> open(const SourceFile& source, const OutputSpec& spec) = 0;
     // Track details without opening a decoder; none unless a backend can do better than opening.
     virtual std::optional<TrackInfo> describe(const SourceFile& /*source*/) { return std::nullopt; }
+    // Whether open takes a partial source and reads the rest from the file itself.
+    virtual bool streamsFromFile() const { return false; }
 };
 
 } // namespace qz

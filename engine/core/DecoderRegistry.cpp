@@ -5,7 +5,23 @@
 
 namespace qz {
 
-void DecoderRegistry::add(std::unique_ptr<DecoderFactory> factory) { factories_.push_back(std::move(factory)); }
+const SourceFile& sourceToOpen(const DecoderFactory& factory, const SourceFile& probed,
+                               std::optional<SourceFile>& whole) {
+    if (probed.complete() || factory.streamsFromFile()) {
+        return probed;
+    }
+    if (!whole) {
+        if (probed.size() > kMaxUnpackedSize) {
+            throw DecoderError(tooLargeToLoad());
+        }
+        whole = loadSourceFile(probed.path);
+    }
+    return *whole;
+}
+
+void DecoderRegistry::add(std::unique_ptr<DecoderFactory> factory) {
+    factories_.push_back(std::move(factory));
+}
 
 DecoderFactory* DecoderRegistry::find(std::string_view id) const {
     for (const auto& factory : factories_) {
@@ -36,16 +52,18 @@ std::unique_ptr<Decoder> DecoderRegistry::open(const SourceFile& source, const O
         if (factory == nullptr) {
             throw DecoderError("backend sconosciuto: " + std::string(backendName));
         }
-        return factory->open(source, spec);
+        std::optional<SourceFile> whole;
+        return factory->open(sourceToOpen(*factory, source, whole), spec);
     }
     const std::vector<ProbeResult> candidates = probe(source);
     if (candidates.empty()) {
         throw DecoderError("formato non riconosciuto");
     }
     std::string failures;
+    std::optional<SourceFile> whole;
     for (const ProbeResult& candidate : candidates) {
         try {
-            return candidate.factory->open(source, spec);
+            return candidate.factory->open(sourceToOpen(*candidate.factory, source, whole), spec);
         } catch (const DecoderError& error) {
             failures += "\n  ";
             failures += candidate.factory->name();

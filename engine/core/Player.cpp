@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,6 +17,7 @@ Player::Player(std::int32_t rate)
 
 Player::~Player() {
     quit.exchange(true);
+    output.wake();
     if (renderThread.joinable()) {
         renderThread.join();
     }
@@ -32,6 +32,7 @@ void Player::play(std::unique_ptr<Decoder> next) {
     vividtone.reset();
     output.flush();
     output.setPaused(false);
+    output.wake();
 }
 
 void Player::stop() {
@@ -56,6 +57,7 @@ void Player::seek(double seconds) {
     playing = true;
     vividtone.reset();
     output.flush();
+    output.wake();
 }
 
 void Player::selectSubsong(std::int32_t index) {
@@ -67,6 +69,7 @@ void Player::selectSubsong(std::int32_t index) {
     playing = true;
     vividtone.reset();
     output.flush();
+    output.wake();
 }
 
 void Player::setVolume(float volume) {
@@ -141,16 +144,21 @@ void Player::remember(const float* frames, std::uint64_t count) {
 void Player::run() {
     std::array<float, 2 * kBlockFrames> block{};
     while (!quit.load()) {
-        if (!renderBlock(block.data())) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::uint32_t seen = output.wakes();
+        const Step step = renderBlock(block.data());
+        if (step != Step::rendered && !quit.load()) {
+            output.wait(seen, step == Step::full ? kBlockFrames : 0);
         }
     }
 }
 
-bool Player::renderBlock(float* block) {
+Player::Step Player::renderBlock(float* block) {
     const std::lock_guard lock(mutex);
-    if (!decoder || !playing || output.writableFrames() < kBlockFrames) {
-        return false;
+    if (!decoder || !playing) {
+        return Step::idle;
+    }
+    if (output.writableFrames() < kBlockFrames) {
+        return Step::full;
     }
     std::uint64_t n = 0;
     // Any failure ends the track; one that escaped would end the whole program.
@@ -159,20 +167,20 @@ bool Player::renderBlock(float* block) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quaverlark: %s\n", error.what());
         playing = false;
-        return false;
+        return Step::idle;
     } catch (...) {
         std::fprintf(stderr, "quaverlark: %s\n", "errore sconosciuto del decoder");
         playing = false;
-        return false;
+        return Step::idle;
     }
     if (n == 0) {
         playing = false;
-        return false;
+        return Step::idle;
     }
     vividtone.process(block, n);
     output.write(block, n);
     remember(block, n);
-    return true;
+    return Step::rendered;
 }
 
 } // namespace qz

@@ -17,9 +17,9 @@ namespace qz {
 
 // Plays one decoder at a time on the playback device. A render thread of its own pulls 1024-frame
 // blocks from the decoder whenever the output has room, passes them through Vividtone and feeds the
-// output and a one-second scope ring. Every operation is called from the thread that calls the
-// engine; the render thread and the operations meet under the player's mutex, held for a whole
-// block, so a play, seek, subsong change or stop never meets a half-handled block.
+// output and a one-second scope ring; in between it sleeps. Every operation is called from the thread
+// that calls the engine; the render thread and the operations meet under the player's mutex, held for
+// a whole block, so a play, seek, subsong change or stop never meets a half-handled block.
 class Player {
 public:
     struct Status {
@@ -66,9 +66,13 @@ public:
 private:
     static constexpr std::uint64_t kBlockFrames = 1024;
 
+    enum class Step { rendered, full, idle };
+
+    // Renders while there is room and a decoder playing, and sleeps otherwise: until the device
+    // makes room for a block, or until an operation gives it work again.
     void run();
-    // One block under the mutex; false when there was nothing to do.
-    bool renderBlock(float* block);
+    // One block under the mutex, or why there was none: no room for it, or nothing playing.
+    Step renderBlock(float* block);
     void remember(const float* frames, std::uint64_t count);
 
     std::int32_t sampleRate_;

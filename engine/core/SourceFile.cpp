@@ -1,15 +1,12 @@
 #include "core/SourceFile.h"
 
+#include "core/FileDescriptor.h"
 #include "core/Text.h"
 
 #include <ancient/ancient.hpp>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -18,38 +15,26 @@ namespace {
 
 constexpr int kMaxPackingLayers = 4;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+enum class Beyond { ReadTheStart, Refuse };
 
-private:
-    int fd_;
-};
-
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
-    // Non-blocking so that a FIFO cannot hang the caller; it is refused below like every other file
-    // that is not regular (a folder would otherwise report a meaningless size).
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+// At most `limit` bytes from the start of the file; `unread` tells what is left of it. A larger file
+// is refused before anything is read when asked.
+SourceFile readSource(const std::filesystem::path& path, std::uint64_t limit, Beyond beyond) {
+    std::uint64_t size = 0;
+    const FileDescriptor file = FileDescriptor::openRegular(path, size);
+    if (file.get() < 0) {
         throw std::runtime_error("impossibile aprire " + path.string());
     }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    if (status.st_size < 0 || size > std::numeric_limits<std::size_t>::max()) {
-        throw std::runtime_error("errore di lettura su " + path.string());
+    if (size > limit && beyond == Beyond::Refuse) {
+        throw std::runtime_error(tooLargeToLoad() + ": " + path.string());
     }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    SourceFile source;
+    source.path = path;
+    source.data.resize(static_cast<std::size_t>(std::min(size, limit)));
+    source.unread = size - source.data.size();
     std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t got = ::read(file.get(), data.data() + done, data.size() - done);
+    while (done < source.data.size()) {
+        const ssize_t got = ::read(file.get(), source.data.data() + done, source.data.size() - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -58,26 +43,10 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
         }
         done += static_cast<std::size_t>(got);
     }
-    return data;
+    return source;
 }
 
-bool isRegularFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
-// One plain element of a file name: no separator, no NUL, not "." or "..".
-bool isPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
-} // namespace
-
-SourceFile loadSourceFile(const std::filesystem::path& path) {
-    SourceFile source;
-    source.path = path;
-    source.data = readFile(path);
+void unpack(SourceFile& source) {
     for (int layer = 0; layer < kMaxPackingLayers; ++layer) {
         if (!ancient::Decompressor::detect(source.data)) {
             break;
@@ -95,6 +64,40 @@ SourceFile loadSourceFile(const std::filesystem::path& path) {
             break; // looked packed but is not: the bytes stay as they were
         }
     }
+}
+
+bool isRegularFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// One plain element of a file name: no separator, no NUL, not "." or "..".
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+} // namespace
+
+std::string tooLargeToLoad() {
+    return "file troppo grande da leggere in memoria (oltre 256 MiB)";
+}
+
+SourceFile probeSourceFile(const std::filesystem::path& path) {
+    SourceFile source = readSource(path, kProbeBytes, Beyond::ReadTheStart);
+    // Packed data is unpacked before any backend looks at it, and unpacking needs all of it.
+    if (!source.complete() && source.size() <= kMaxUnpackedSize && ancient::Decompressor::detect(source.data)) {
+        source = readSource(path, kMaxUnpackedSize, Beyond::ReadTheStart);
+    }
+    if (source.complete()) {
+        unpack(source);
+    }
+    return source;
+}
+
+SourceFile loadSourceFile(const std::filesystem::path& path) {
+    SourceFile source = readSource(path, kMaxUnpackedSize, Beyond::Refuse);
+    unpack(source);
     return source;
 }
 

@@ -8,20 +8,39 @@
 
 namespace qz {
 
-// One input file loaded whole into memory, with every layer of Amiga or Atari packing removed.
-// Owned by the caller of probe, describe and open for that call only: decoders copy what they keep.
+// An input file in memory, with every layer of Amiga or Atari packing removed. A file larger than
+// kProbeBytes is first read only that far: probes see such a partial source, and the registry reads
+// it whole (up to kMaxUnpackedSize) before a backend that decodes from memory opens it; a backend
+// that streams from the file gets the partial source and reads `path` itself. Owned by the caller
+// of probe, describe and open for that call only: decoders copy what they keep.
 struct SourceFile {
     std::filesystem::path path;
     std::vector<std::uint8_t> data;
     std::vector<std::string> packers; // outermost first; empty when the bytes are the file as stored
+    std::uint64_t unread = 0;         // bytes of the file after `data` not read; 0 when `data` is all
+
+    bool complete() const { return unread == 0; }
+    std::uint64_t size() const { return data.size() + unread; }
 };
 
-// The most the engine unpacks of one file, from an archive entry or from a layer of packing.
+// The most the engine unpacks of one file, from an archive entry or from a layer of packing, and
+// the most it reads of one file into memory.
 inline constexpr std::uint64_t kMaxUnpackedSize = 268435456;
+// What probes see of a larger file.
+inline constexpr std::uint64_t kProbeBytes = 16777216;
 
-// Reads the file and removes up to four layers of packing; a layer that states it unpacks to more
-// than 256 MiB stays packed. Throws std::runtime_error ("impossibile aprire ...", "errore di lettura
-// su ...") when the file cannot be read; never because of packing. Keeps no state; any thread.
+// "file troppo grande ..." for a file a backend would have to hold whole in memory.
+std::string tooLargeToLoad();
+
+// Reads what the probes need: the whole file when it holds at most kProbeBytes, or when it is
+// packed and at most kMaxUnpackedSize (and then unpacked as loadSourceFile does), else only its
+// first kProbeBytes, with `unread` telling how much is left. Throws std::runtime_error
+// ("impossibile aprire ...", "errore di lettura su ...") when the file cannot be read.
+SourceFile probeSourceFile(const std::filesystem::path& path);
+
+// Reads the whole file and removes up to four layers of packing; a layer that states it unpacks to
+// more than 256 MiB stays packed. Throws std::runtime_error when the file cannot be read or holds
+// more than kMaxUnpackedSize; never because of packing. Keeps no state; any thread.
 SourceFile loadSourceFile(const std::filesystem::path& path);
 
 // The companion file `name` (a single file name taken from a song) in `folder`: the exact name

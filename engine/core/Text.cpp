@@ -1,5 +1,8 @@
 #include "core/Text.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qz {
 
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
@@ -64,6 +67,70 @@ bool isUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+namespace {
+
+constexpr char32_t kEscapedByte = 0x10FE00; // plus a byte from 80 to FF
+
+// The code point of the well-formed UTF-8 character at text[i] and its length; length 0 when the
+// bytes there are not one (overlong forms, surrogates and values beyond U+10FFFF included).
+std::pair<char32_t, std::size_t> utf8Character(std::string_view text, std::size_t i) {
+    const std::size_t length = utf8SequenceLength(text, i);
+    if (length <= 1) {
+        return {length == 1 ? static_cast<char32_t>(text[i]) : 0, length};
+    }
+    static constexpr std::uint8_t kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t c = static_cast<std::uint8_t>(text[i]) & kLeadBits[length];
+    for (std::size_t k = 1; k < length; ++k) {
+        c = (c << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3F);
+    }
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return {0, 0};
+    }
+    return {c, length};
+}
+
+bool isEscapedByte(char32_t c) {
+    return c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF;
+}
+
+} // namespace
+
+std::string pathToText(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto [c, length] = utf8Character(bytes, i);
+        if (length > 0 && !isEscapedByte(c)) {
+            text.append(bytes, i, length);
+            i += length;
+            continue;
+        }
+        // A stray byte, or one of a character of the escape range: each byte on its own.
+        const std::size_t end = i + std::max<std::size_t>(length, 1);
+        for (; i < end; ++i) {
+            appendUtf8(text, kEscapedByte + static_cast<std::uint8_t>(bytes[i]));
+        }
+    }
+    return text;
+}
+
+std::filesystem::path textToPath(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, length] = utf8Character(text, i);
+        if (isEscapedByte(c)) {
+            bytes += static_cast<char>(c - kEscapedByte);
+        } else {
+            bytes.append(text, i, std::max<std::size_t>(length, 1));
+        }
+        i += std::max<std::size_t>(length, 1);
+    }
+    return std::filesystem::path(std::move(bytes));
 }
 
 std::string textToUtf8(std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,15 @@ std::string asciiLower(std::string_view text);
 
 // Appends the code point in one to four UTF-8 bytes.
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// A path as the text of a track reference. A file name need not be UTF-8 (an old Latin-1
+// collection), while references travel as UTF-8: each byte that is not part of a well-formed UTF-8
+// character becomes a code point of its own, U+10FE00 plus the byte, in a private-use range no
+// file name uses; the characters of that range themselves are written byte by byte the same way.
+// A path that is valid UTF-8 without them gives its text unchanged.
+std::string pathToText(const std::filesystem::path& path);
+
+// The path a reference text names: the inverse of pathToText.
+std::filesystem::path textToPath(std::string_view text);
 
 } // namespace qz

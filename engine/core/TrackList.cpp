@@ -1,6 +1,7 @@
 #include "core/TrackList.h"
 
 #include "core/SourceFile.h"
+#include "core/Text.h"
 #include "decoders/midi/TfmxFiles.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ std::string missingEntry(const std::string& entry) {
 } // namespace
 
 std::pair<std::filesystem::path, std::string> splitArchivePath(std::string_view ref) {
-    const std::filesystem::path whole(ref);
+    const std::filesystem::path whole = textToPath(ref);
     std::filesystem::path p = whole;
     while (true) {
         std::error_code error;
@@ -37,7 +38,7 @@ std::pair<std::filesystem::path, std::string> splitArchivePath(std::string_view 
     }
     std::error_code error;
     if (!p.empty() && p != whole && std::filesystem::is_regular_file(p, error)) {
-        const std::size_t skip = p.string().size() + 1;
+        const std::size_t skip = pathToText(p).size() + 1;
         return {p, skip < ref.size() ? std::string(ref.substr(skip)) : std::string()};
     }
     return {whole, std::string()};
@@ -93,7 +94,7 @@ std::optional<ExtractedArchive::Entry> TrackCollector::findExtracted(const std::
 }
 
 std::vector<Track> TrackCollector::collect(const std::string& text) {
-    const std::filesystem::path whole(text);
+    const std::filesystem::path whole = textToPath(text);
     std::error_code error;
     if (std::filesystem::is_directory(whole, error)) {
         return walk(whole);
@@ -104,7 +105,7 @@ std::vector<Track> TrackCollector::collect(const std::string& text) {
         if (isSampleHalf(archive)) {
             return {};
         }
-        return {Track{whole, text, false, text}};
+        return {Track{whole, whole.string(), false, text}};
     }
     std::vector<Track> tracks;
     if (!addArchiveEntries(archive, entry, *extraction, tracks)) {
@@ -116,7 +117,8 @@ std::vector<Track> TrackCollector::collect(const std::string& text) {
 
 bool TrackCollector::addArchiveEntries(const std::filesystem::path& archive, const std::string& prefix,
                                        const ExtractedArchive& extraction, std::vector<Track>& tracks) const {
-    const std::string archiveText = archive.string();
+    const std::string archiveName = archive.string();
+    const std::string archiveRef = pathToText(archive);
     bool added = false;
     for (const ExtractedArchive::Entry& entry : extraction.entries()) {
         if (!prefix.empty() && entry.name != prefix && !entry.name.starts_with(prefix + "/")) {
@@ -129,7 +131,7 @@ bool TrackCollector::addArchiveEntries(const std::filesystem::path& archive, con
             // An entry that cannot be read or probed is offered anyway; playing it tells why.
         }
         if (listed) {
-            tracks.push_back(Track{entry.path, archiveText + " > " + entry.name, true, archiveText + "/" + entry.name});
+            tracks.push_back(Track{entry.path, archiveName + " > " + entry.name, true, archiveRef + "/" + entry.name});
             added = true;
         }
     }
@@ -164,7 +166,7 @@ std::vector<Track> TrackCollector::walk(const std::filesystem::path& folder) {
                 addArchiveEntries(candidate, {}, *extraction, tracks);
                 collected_.push_back(Extracted{candidate, std::move(*extraction)});
             } else if (!isSampleHalf(candidate) && playable(candidate)) {
-                tracks.push_back(Track{candidate, candidate.string(), false, candidate.string()});
+                tracks.push_back(Track{candidate, candidate.string(), false, pathToText(candidate)});
             }
         } catch (const std::exception&) {
             // A damaged archive or an unreadable file is passed over; the rest is still listed.
@@ -174,7 +176,7 @@ std::vector<Track> TrackCollector::walk(const std::filesystem::path& folder) {
 }
 
 bool TrackCollector::playable(const std::filesystem::path& file) const {
-    return !registry_.probe(loadSourceFile(file)).empty();
+    return !registry_.probe(probeSourceFile(file)).empty();
 }
 
 } // namespace qz

@@ -13,12 +13,13 @@
 namespace qz {
 
 // A track reference is UTF-8 text: the path of a file, or the path of an archive, "/" and the
-// entry's cleaned name inside it. There is no marker: the file system decides which form it is.
+// entry's cleaned name inside it, with the bytes of a path that are not UTF-8 escaped (pathToText).
+// There is no marker: the file system decides which form it is.
 
 // One playable thing offered by collection.
 struct Track {
     std::filesystem::path path; // the file to open; for an archive member its extracted copy
-    std::string name;           // display name
+    std::string name;           // display name: the path's own bytes, made UTF-8 only where shown
     bool archive = false;       // a member of an archive
     std::string ref;            // the track reference
 };

@@ -140,7 +140,7 @@ int32_t qz_engine_play(Engine* engine, const char* ref) {
         std::string fileName;
         std::vector<std::string> packers;
         {
-            const qz::SourceFile source = qz::loadSourceFile(path);
+            const qz::SourceFile source = qz::probeSourceFile(path);
             auto decoder = qz::startDecoder(openTrack(*engine, source), engine->player.sampleRate());
             fileName = source.path.filename().string();
             packers = source.packers;
@@ -230,9 +230,9 @@ const char* qz_engine_collect(Engine* engine, const char* path) {
     const bool collected = attempt(*engine, [&] {
         const std::vector<qz::Track> tracks = engine->collector.collect(requireText(path));
         engine->collectText = qz::json::array(tracks, [](const qz::Track& track) {
-            return "{\"path\":" + qz::json::string(track.path.string()) + ",\"ref\":" + qz::json::string(track.ref) +
-                   ",\"name\":" + qz::json::string(track.name) + ",\"archive\":" + (track.archive ? "true" : "false") +
-                   "}";
+            return "{\"path\":" + qz::json::string(qz::pathToText(track.path)) +
+                   ",\"ref\":" + qz::json::string(track.ref) + ",\"name\":" + qz::json::string(track.name) +
+                   ",\"archive\":" + (track.archive ? "true" : "false") + "}";
         });
     });
     return collected ? engine->collectText.c_str() : nullptr;
@@ -265,7 +265,7 @@ int32_t qz_engine_export(Engine* engine, const char* ref, int32_t subsong, const
         std::unique_ptr<qz::Decoder> decoder;
         {
             const std::filesystem::path path = engine->collector.resolve(requireText(ref));
-            decoder = openTrack(*engine, qz::loadSourceFile(path));
+            decoder = openTrack(*engine, qz::probeSourceFile(path));
         }
         if (subsong >= 0 && subsong < decoder->info().subsongCount) {
             decoder->selectSubsong(subsong);

@@ -72,11 +72,15 @@ bool Statement::isNull(int column) const {
 }
 
 std::string Statement::text(int column) const {
+    return std::string(view(column));
+}
+
+std::string_view Statement::view(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
     if (data == nullptr) {
         return {};
     }
-    return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column)));
+    return std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), column)));
 }
 
 std::int64_t Statement::integer(int column) const {

@@ -54,7 +54,8 @@ public:
     void bindDuration(int index, const std::optional<double>& seconds);
 
     bool isNull(int column) const;
-    std::string text(int column) const; // the stored bytes; NULL gives the empty text
+    std::string text(int column) const;      // the stored bytes; NULL gives the empty text
+    std::string_view view(int column) const; // the same, valid until the next step or reset
     std::int64_t integer(int column) const;
     std::optional<double> duration(int column) const; // NULL gives none
 

@@ -2,12 +2,15 @@
 
 #include "library/M3u.h"
 
+#include "core/Text.h"
 #include "core/TrackList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace qz {
@@ -112,11 +115,15 @@ Library::Library(const fs::path& path) : path_(path) {
     }
     db_ = openDatabase(path_);
     Statement version(db_.get(), "PRAGMA user_version");
-    if (version.step() && version.integer(0) > schemaVersion) {
+    const std::int64_t stored = version.step() ? version.integer(0) : 0;
+    if (stored > schemaVersion) {
         throw std::runtime_error("database della libreria di una versione più recente di quaverlark");
     }
     exec(db_.get(), schema);
-    exec(db_.get(), "PRAGMA user_version = 2");
+    // Only when needed: a write makes every other open library read its index again.
+    if (stored < schemaVersion) {
+        exec(db_.get(), "PRAGMA user_version = 2");
+    }
 }
 
 std::string Library::setting(std::string_view key) const {
@@ -155,6 +162,9 @@ void Library::setRoot(const fs::path& path) {
         exec(db_.get(), "DELETE FROM files");
         writeSetting(db_.get(), "root", chosen.string());
     });
+    // The main connection's own writes leave its data version as it was.
+    std::lock_guard changes(changesMutex_);
+    reloadIndex_ = true;
 }
 
 std::optional<LibraryTrack> Library::track(std::string_view ref) const {
@@ -311,7 +321,7 @@ void Library::exportM3u(std::int64_t id, const fs::path& path) const {
         M3uEntry line;
         line.location = entry.ref;
         line.subsong = entry.subsong;
-        line.title = fileNameText(fs::path(entry.ref));
+        line.title = textToUtf8(fileNameText(textToPath(entry.ref)));
         if (entry.track) {
             const LibraryTrack& track = *entry.track;
             if (!track.title.empty()) {
@@ -353,11 +363,21 @@ void Library::exportM3u(std::int64_t id, const fs::path& path) const {
 }
 
 M3uImportResult Library::importM3u(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream and fails only when read, and a FIFO would block.
+    std::error_code statusError;
+    std::ifstream in;
+    if (fs::is_regular_file(fs::status(path, statusError))) {
+        in.open(path, std::ios::binary);
+    }
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
+    }
+    if (!in.is_open() || in.bad()) {
         throw std::runtime_error("impossibile leggere " + fileNameText(path));
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const M3uPlaylist playlist = parseM3u(bytes, m3uBase(path));
 
     M3uImportResult result;
@@ -367,6 +387,12 @@ M3uImportResult Library::importM3u(const fs::path& path) {
     for (const M3uEntry& line : playlist.entries) {
         auto [file, inner] = splitArchivePath(line.location);
         std::error_code error;
+        if (!fs::is_regular_file(fs::status(file, error)) && line.location.find('\\') != std::string::npos) {
+            // Written by a player on Windows: backslashes separate its folders.
+            std::string location = line.location;
+            std::replace(location.begin(), location.end(), '\\', '/');
+            std::tie(file, inner) = splitArchivePath(pathToText(textToPath(location).lexically_normal()));
+        }
         if (!fs::is_regular_file(fs::status(file, error)) || error) {
             ++result.missing;
             continue;
@@ -376,7 +402,7 @@ M3uImportResult Library::importM3u(const fs::path& path) {
             file = std::move(canonical);
         }
         PlaylistEntry entry;
-        entry.ref = file.string();
+        entry.ref = pathToText(file);
         entry.name = file.string();
         if (!inner.empty()) {
             entry.ref += "/" + inner;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "library/Database.h"
+#include "library/LibraryQuery.h"
 #include "library/LibraryTrack.h"
+#include "library/TrackIndex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -13,32 +15,6 @@
 #include <vector>
 
 namespace qz {
-
-// Folder is relative to the root, '/'-separated, empty for the root; values are used as given.
-struct LibraryQuery {
-    std::string text;
-    std::vector<std::string> platforms; // empty: no platform condition
-    std::vector<std::string> formats;   // empty: no format condition
-    std::string folder;
-    bool recursive = true;
-    std::int32_t offset = 0;
-    std::int32_t limit = 200;
-};
-
-struct LibraryFacet {
-    std::string value;
-    std::int32_t count = 0;
-};
-
-struct LibrarySearchResult {
-    std::int32_t total = 0; // every match, whatever the page
-    std::vector<LibraryTrack> tracks;
-};
-
-struct LibraryFacetCounts {
-    std::vector<LibraryFacet> platforms;
-    std::vector<LibraryFacet> formats;
-};
 
 struct PlaylistEntry {
     std::string ref;
@@ -125,15 +101,29 @@ public:
 
     // Brings the index in line with the root folder, reading only new and changed files, on a
     // connection of its own: the other operations go on meanwhile. Tested for cancel between files.
-    ScanResult scan(ScanProgress& progress, const std::atomic<bool>& cancel);
+    // The files are read on `threads` threads (0: one per core but one) and written by the caller's.
+    ScanResult scan(ScanProgress& progress, const std::atomic<bool>& cancel, std::int32_t threads = 0);
 
 private:
     // Callers hold mutex_.
     void requirePlaylist(std::int64_t id) const;
+    // Brings index_ in line with the table. Callers hold mutex_, inside a read transaction.
+    void syncIndex() const;
+    // Called by the scan after each commit, without mutex_.
+    void noteChangedTracks(std::vector<std::string> refs);
 
     std::filesystem::path path_;
     Connection db_;
     mutable std::mutex mutex_;
+    mutable TrackIndex index_; // guarded by mutex_
+    mutable std::int64_t indexVersion_ = 0;
+
+    // What the index must catch up with. Its own lock, never held while waiting for the database, so
+    // that the scan can take it between its transactions whatever the main connection waits for.
+    mutable std::mutex changesMutex_;
+    mutable std::vector<std::string> changedRefs_;
+    mutable bool reloadIndex_ = true;
+    bool scanning_ = false;
 };
 
 } // namespace qz

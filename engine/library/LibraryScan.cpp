@@ -4,11 +4,21 @@
 
 #include "core/Archive.h"
 #include "core/BuiltinDecoders.h"
+#include "core/Text.h"
 #include "decoders/midi/TfmxFiles.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace qz {
 
@@ -18,7 +28,9 @@ namespace {
 
 constexpr std::int32_t outputRate = 48000;
 constexpr std::int32_t mostDurations = 256;
-constexpr std::size_t batchSize = 500;
+// How far inspection may run ahead of the writer, per inspecting thread.
+constexpr std::size_t aheadPerThread = 8;
+constexpr std::size_t batchLimit = 256;
 
 struct WalkRecord {
     fs::path path;
@@ -29,7 +41,17 @@ struct WalkRecord {
 struct Stamp {
     std::int64_t size = 0;
     std::int64_t mtime = 0;
+    bool walked = false;
 };
+
+// The clock value std::filesystem gives as the last-write time, so that indexes written before keep
+// matching, read from the one stat the walk makes.
+std::int64_t writeTime(const struct stat& status) {
+    const auto since = std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
+    const auto time = std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(since));
+    return static_cast<std::int64_t>(
+        std::chrono::time_point_cast<fs::file_time_type::duration>(time).time_since_epoch().count());
+}
 
 // Regular files below the root, hidden names and linked folders left out. False when the walk did not
 // reach its end (cancelled, or the tree could not be read).
@@ -53,18 +75,15 @@ bool walk(const fs::path& root, const std::atomic<bool>& cancel, ScanProgress& p
             }
             continue;
         }
+        // The listing's own file type where it has one: a plain file costs its one stat below, nothing more.
         if (!entry.is_regular_file(ignored)) {
             continue;
         }
-        std::error_code sizeError;
-        std::error_code timeError;
-        const std::uintmax_t size = entry.file_size(sizeError);
-        const fs::file_time_type time = entry.last_write_time(timeError);
-        if (sizeError || timeError) {
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
             continue;
         }
-        records.push_back({entry.path(), static_cast<std::int64_t>(size),
-                           static_cast<std::int64_t>(time.time_since_epoch().count())});
+        records.push_back({entry.path(), static_cast<std::int64_t>(status.st_size), writeTime(status)});
         progress.total = static_cast<std::int32_t>(records.size());
     }
     return !error;
@@ -109,20 +128,200 @@ std::string folderUnder(const fs::path& path, const fs::path& canonicalRoot) {
     if (relative.empty() || relative == ".") {
         return {};
     }
-    return relative.generic_string();
+    return pathToText(relative);
+}
+
+// The tracks of one new or changed file: the file itself, or each playable member of an archive.
+std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& pathText, const std::string& folder,
+                                   const DecoderRegistry& registry) {
+    std::vector<Inspected> tracks;
+    std::optional<ExtractedArchive> archive;
+    try {
+        archive = openArchive(record.path, std::nullopt);
+    } catch (const std::exception&) {
+        archive.reset(); // a damaged archive yields no track
+    }
+    if (archive) {
+        // The archive's own place rather than its resolved target: a linked archive stays where it lies.
+        const std::string archiveFolder = joinFolder(folder, pathToText(record.path.filename()));
+        for (const ExtractedArchive::Entry& member : archive->entries()) {
+            try {
+                std::optional<Inspected> found = inspectSource(probeSourceFile(member.path), registry);
+                if (!found) {
+                    continue;
+                }
+                const fs::path memberPath(member.name);
+                place(found->track, pathText + "/" + member.name, pathText, member.name, memberPath.filename().string(),
+                      joinFolder(archiveFolder, memberPath.parent_path().generic_string()));
+                tracks.push_back(std::move(*found));
+            } catch (const std::exception&) {
+                // this member yields no track
+            }
+        }
+    } else if (!isSampleHalf(record.path)) {
+        try {
+            if (std::optional<Inspected> found = inspectSource(probeSourceFile(record.path), registry)) {
+                place(found->track, pathText, pathText, "", record.path.filename().string(), folder);
+                tracks.push_back(std::move(*found));
+            }
+        } catch (const std::exception&) {
+            // unreadable or unknown: the file keeps its row and no track
+        }
+    }
+    return tracks;
+}
+
+// Inspects the new and changed files on threads of their own, each with its own registry, and hands
+// the tracks to the one writer in walk order. The threads stay at most a few files ahead of the
+// writer, and finish the file in hand when the writer leaves.
+class Inspectors {
+public:
+    struct Job {
+        const WalkRecord* record;
+        std::string pathText;
+        std::string folder;
+    };
+
+    Inspectors(const std::vector<Job>& jobs, std::size_t threads) : jobs_(jobs), results_(jobs.size()) {
+        threads = std::min(threads, jobs.size());
+        ahead_ = aheadPerThread * threads;
+        for (std::size_t i = 0; i < threads; ++i) {
+            registries_.push_back(std::make_unique<DecoderRegistry>());
+            registerBuiltinDecoders(*registries_.back());
+        }
+        for (const auto& registry : registries_) {
+            threads_.emplace_back([this, &registry] { work(*registry); });
+        }
+    }
+
+    ~Inspectors() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+    }
+
+    Inspectors(const Inspectors&) = delete;
+    Inspectors& operator=(const Inspectors&) = delete;
+
+    // Whether the next job's tracks are there, so that next() would not wait.
+    bool ready() {
+        const std::lock_guard lock(mutex_);
+        return results_[taken_].has_value();
+    }
+
+    // The tracks of the next job, once they are ready.
+    std::vector<Inspected> next() {
+        std::unique_lock lock(mutex_);
+        const std::size_t job = taken_++;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return results_[job].has_value(); });
+        std::vector<Inspected> tracks = std::move(*results_[job]);
+        results_[job].reset();
+        return tracks;
+    }
+
+private:
+    void work(const DecoderRegistry& registry) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || handed_ == jobs_.size() || handed_ < taken_ + ahead_; });
+            if (stopping_ || handed_ == jobs_.size()) {
+                return;
+            }
+            const std::size_t job = handed_++;
+            lock.unlock();
+            std::vector<Inspected> tracks;
+            try {
+                tracks = inspectFile(*jobs_[job].record, jobs_[job].pathText, jobs_[job].folder, registry);
+            } catch (const std::exception&) {
+                tracks.clear(); // the file keeps its row and no track
+            }
+            lock.lock();
+            results_[job] = std::move(tracks);
+            changed_.notify_all();
+        }
+    }
+
+    const std::vector<Job>& jobs_;
+    std::vector<std::unique_ptr<DecoderRegistry>> registries_;
+    std::vector<std::optional<std::vector<Inspected>>> results_;
+    std::size_t ahead_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t handed_ = 0; // jobs given to a thread
+    std::size_t taken_ = 0;  // jobs the writer asked for
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Writes changed files a few to a transaction: one transaction per file would cost the scan more
+// than reading most files does. The writer commits before it would wait for the next file, so it
+// never holds the write lock idle, and after batchLimit files, so a crash loses little work.
+class WriteBatch {
+public:
+    WriteBatch(sqlite3* db, std::function<void()> committed) : db_(db), committed_(std::move(committed)) {}
+    ~WriteBatch() {
+        if (open_) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    template <typename Work> void add(Work&& work) {
+        if (!open_) {
+            exec(db_, "BEGIN IMMEDIATE");
+            open_ = true;
+        }
+        work();
+        if (++files_ == batchLimit) {
+            commit();
+        }
+    }
+
+    void commit() {
+        if (open_) {
+            exec(db_, "COMMIT");
+            open_ = false;
+            files_ = 0;
+            committed_();
+        }
+    }
+
+private:
+    sqlite3* db_;
+    std::function<void()> committed_;
+    bool open_ = false;
+    std::size_t files_ = 0;
+};
+
+std::size_t inspectingThreads(std::int32_t asked) {
+    if (asked > 0) {
+        return static_cast<std::size_t>(asked);
+    }
+    // One core stays for the writer and whatever plays meanwhile.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? cores - 1 : 1;
 }
 
 } // namespace
 
 std::optional<Inspected> inspectSource(const SourceFile& source, const DecoderRegistry& registry) {
+    std::optional<SourceFile> whole;
     for (const ProbeResult& candidate : registry.probe(source)) {
         Inspected inspected;
         LibraryTrack& track = inspected.track;
         try {
-            std::optional<TrackInfo> described = candidate.factory->describe(source);
+            const SourceFile& input = sourceToOpen(*candidate.factory, source, whole);
+            std::optional<TrackInfo> described = candidate.factory->describe(input);
             std::unique_ptr<Decoder> decoder;
             if (!described) {
-                decoder = candidate.factory->open(source, OutputSpec{outputRate});
+                decoder = candidate.factory->open(input, OutputSpec{outputRate});
             }
             const TrackInfo info = described ? *described : decoder->info();
             track.backend = info.backend;
@@ -173,7 +372,7 @@ std::string relativeFolder(const fs::path& path, const fs::path& root) {
     return error ? std::string() : folderUnder(path, canonicalRoot);
 }
 
-ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel) {
+ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel, std::int32_t threads) {
     ScanResult result;
     const fs::path rootFolder = root();
     if (rootFolder.empty()) {
@@ -186,6 +385,22 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
 
     std::error_code rootError;
     const fs::path canonicalRoot = fs::weakly_canonical(rootFolder, rootError);
+
+    // Rows reported while the scan runs; when it ends the index reads the table again, which takes
+    // in its removals and whatever another program wrote meanwhile.
+    {
+        std::lock_guard lock(changesMutex_);
+        scanning_ = true;
+    }
+    struct ScanEnd {
+        Library& library;
+        ~ScanEnd() {
+            std::lock_guard lock(library.changesMutex_);
+            library.scanning_ = false;
+            library.reloadIndex_ = true;
+            library.changedRefs_.clear();
+        }
+    } scanEnd{*this};
 
     std::vector<WalkRecord> records;
     const bool walked = walk(rootFolder, cancel, progress, records);
@@ -204,12 +419,9 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     DecoderRegistry registry;
     registerBuiltinDecoders(registry);
     const std::string signature = inspectorSignature(registry);
-    if (readSetting(db.get(), "inspector") != signature) {
-        known.clear();
-    }
+    const bool readAll = readSetting(db.get(), "inspector") != signature;
 
-    Statement touch(db.get(), "UPDATE files SET scan = ? WHERE path = ?");
-    Statement dropTracks(db.get(), "DELETE FROM tracks WHERE file = ?");
+    Statement dropTracks(db.get(), "DELETE FROM tracks WHERE file = ? RETURNING ref");
     Statement upsertFile(db.get(), "INSERT INTO files (path, size, mtime, scan) VALUES (?, ?, ?, ?) ON CONFLICT(path) "
                                    "DO UPDATE SET size = excluded.size, mtime = excluded.mtime, scan = excluded.scan");
     Statement insertTrack(db.get(), "INSERT OR REPLACE INTO tracks (" + trackColumns("") +
@@ -218,79 +430,55 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
 
     transaction(db.get(), [&] { writeSetting(db.get(), "scan", std::to_string(generation)); });
 
-    std::vector<std::string> batch;
-    const auto flush = [&] {
-        if (batch.empty()) {
-            return;
-        }
-        transaction(db.get(), [&] {
-            for (const std::string& pathText : batch) {
-                touch.bindInt(1, generation);
-                touch.bindText(2, pathText);
-                touch.step();
-                touch.reset();
+    // Unchanged files are left as they are: only the new and changed ones are read and written.
+    std::vector<bool> changed(records.size());
+    std::vector<Inspectors::Job> jobs;
+    fs::path lastParent;
+    std::string lastFolder;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const WalkRecord& record = records[i];
+        std::string pathText = pathToText(record.path);
+        const auto found = known.find(pathText);
+        if (found != known.end()) {
+            found->second.walked = true;
+            if (!readAll && found->second.size == record.size && found->second.mtime == record.mtime) {
+                continue;
             }
-        });
-        batch.clear();
-    };
+        }
+        changed[i] = true;
+        // The walk lists a folder's files together, so one resolution serves them all.
+        if (record.path.parent_path() != lastParent) {
+            lastParent = record.path.parent_path();
+            lastFolder = rootError ? std::string() : folderUnder(lastParent, canonicalRoot);
+        }
+        jobs.push_back({&record, std::move(pathText), lastFolder});
+    }
+    Inspectors inspectors(jobs, inspectingThreads(threads));
 
-    for (const WalkRecord& record : records) {
+    // The index learns of rows only once they are committed.
+    std::vector<std::string> written;
+    WriteBatch batch(db.get(), [&] { noteChangedTracks(std::exchange(written, {})); });
+    std::size_t job = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
         if (cancel) {
             result.incomplete = true;
             break;
         }
-        const std::string pathText = record.path.string();
-        if (const auto found = known.find(pathText);
-            found != known.end() && found->second.size == record.size && found->second.mtime == record.mtime) {
-            batch.push_back(pathText);
-            if (batch.size() == batchSize) {
-                flush();
-            }
+        if (!changed[i]) {
             ++progress.checked;
             continue;
         }
-
-        std::vector<Inspected> tracks;
-        const std::string folder = rootError ? std::string() : folderUnder(record.path.parent_path(), canonicalRoot);
-        std::optional<ExtractedArchive> archive;
-        try {
-            archive = openArchive(record.path, std::nullopt);
-        } catch (const std::exception&) {
-            archive.reset(); // a damaged archive yields no track
+        const WalkRecord& record = records[i];
+        const std::string& pathText = jobs[job++].pathText;
+        if (!inspectors.ready()) {
+            batch.commit();
         }
-        if (archive) {
-            // The archive's own place rather than its resolved target: a linked archive stays where it lies.
-            const std::string archiveFolder = joinFolder(folder, record.path.filename().string());
-            for (const ExtractedArchive::Entry& member : archive->entries()) {
-                try {
-                    std::optional<Inspected> found = inspectSource(loadSourceFile(member.path), registry);
-                    if (!found) {
-                        continue;
-                    }
-                    const fs::path memberPath(member.name);
-                    place(found->track, pathText + "/" + member.name, pathText, member.name,
-                          memberPath.filename().string(),
-                          joinFolder(archiveFolder, memberPath.parent_path().generic_string()));
-                    tracks.push_back(std::move(*found));
-                } catch (const std::exception&) {
-                    // this member yields no track
-                }
-            }
-            archive.reset(); // the temporary folder goes before anything is written
-        } else if (!isSampleHalf(record.path)) {
-            try {
-                if (std::optional<Inspected> found = inspectSource(loadSourceFile(record.path), registry)) {
-                    place(found->track, pathText, pathText, "", record.path.filename().string(), folder);
-                    tracks.push_back(std::move(*found));
-                }
-            } catch (const std::exception&) {
-                // unreadable or unknown: the file keeps its row and no track
-            }
-        }
-
-        transaction(db.get(), [&] {
+        const std::vector<Inspected> tracks = inspectors.next();
+        batch.add([&] {
             dropTracks.bindText(1, pathText);
-            dropTracks.step();
+            while (dropTracks.step()) {
+                written.push_back(dropTracks.text(0));
+            }
             dropTracks.reset();
             upsertFile.bindText(1, pathText);
             upsertFile.bindInt(2, record.size);
@@ -299,6 +487,7 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
             upsertFile.step();
             upsertFile.reset();
             for (const auto& [track, durations] : tracks) {
+                written.push_back(track.ref);
                 bindTrack(insertTrack, track);
                 insertTrack.step();
                 insertTrack.reset();
@@ -317,15 +506,20 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
         progress.tracks = result.tracks;
         ++progress.checked;
     }
-    flush();
+    batch.commit();
 
     if (!result.incomplete) {
         if (walked) {
             transaction(db.get(), [&] {
-                Statement remove(db.get(), "DELETE FROM files WHERE scan <> ?");
-                remove.bindInt(1, generation);
-                remove.step();
-                result.removed = sqlite3_changes(db.get());
+                Statement remove(db.get(), "DELETE FROM files WHERE path = ?");
+                for (const auto& [pathText, stamp] : known) {
+                    if (!stamp.walked) {
+                        remove.bindText(1, pathText);
+                        remove.step();
+                        result.removed += sqlite3_changes(db.get());
+                        remove.reset();
+                    }
+                }
                 writeSetting(db.get(), "inspector", signature);
             });
         } else {

@@ -5,6 +5,8 @@
 #include "core/Json.h"
 #include "core/Text.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -160,9 +162,19 @@ std::vector<qz::PlaylistEntry> parseEntries(const char* text) {
         }
         qz::PlaylistEntry entry;
         if (first > 0) {
-            const int subsong = std::stoi(line.substr(0, first));
-            // -1 would read back as "no subsong" and merge with the whole-file entry.
-            if (subsong < 0) {
+            // After leading white space and a plus sign the rest of the field is the number; -1 would
+            // read back as "no subsong" and merge with the whole-file entry.
+            const char* start = line.data();
+            const char* const fieldEnd = line.data() + first;
+            while (start < fieldEnd && std::isspace(static_cast<unsigned char>(*start))) {
+                ++start;
+            }
+            if (start < fieldEnd && *start == '+') {
+                ++start;
+            }
+            std::int32_t subsong = -1;
+            const auto [end, error] = std::from_chars(start, fieldEnd, subsong);
+            if (error != std::errc() || end != fieldEnd || subsong < 0) {
                 throw std::runtime_error("voce di playlist non valida: " + line);
             }
             entry.subsong = subsong;

@@ -49,6 +49,12 @@ template <typename Condition> bool eventually(Condition condition, int seconds =
     return true;
 }
 
+// Windows come and go while the tests walk the tree (menus, tooltips, a program that ended); a call on
+// one that is gone fails there instead of ending the test program, as Xlib's own handler would.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 void pause(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
@@ -84,13 +90,15 @@ void collectWindows(Display* display, Window from, std::vector<Window>& found) {
     XFree(children);
 }
 
-// The top-level window with that title, viewable or not; without a window manager nothing
-// reparents it.
+// The main window: the large top-level window with that title, viewable or not (the tray icon and
+// Qt's helper windows carry the title too). Without a window manager nothing reparents it.
 Window findWindow(Display* display, const char* title) {
     std::vector<Window> windows;
     collectWindows(display, DefaultRootWindow(display), windows);
     for (Window window : windows) {
-        if (windowName(display, window) == title) {
+        XWindowAttributes attributes;
+        if (windowName(display, window) == title && XGetWindowAttributes(display, window, &attributes) != 0 &&
+            attributes.width > 200 && !attributes.override_redirect) {
             return window;
         }
     }
@@ -108,30 +116,43 @@ std::string windowClass(Display* display, Window window) {
     return name;
 }
 
-// The program's icon embedded in the tray: a small viewable window of the program that is not the
-// main window.
-Window findTrayIcon(Display* display, Window main) {
+Window parentOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    XFree(children);
+    return parent;
+}
+
+// The program's icon embedded in the tray: a small viewable window of the program that the tray took
+// in (Qt makes it override-redirect, like a popup).
+Window findTrayIcon(Display* display) {
     std::vector<Window> windows;
     collectWindows(display, DefaultRootWindow(display), windows);
     for (Window window : windows) {
         XWindowAttributes attributes;
-        if (window != main && windowClass(display, window) == "quaverlark" &&
-            XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable &&
-            attributes.width <= 64 && attributes.height <= 64 && !attributes.override_redirect) {
+        if (windowClass(display, window) == "quaverlark" && XGetWindowAttributes(display, window, &attributes) != 0 &&
+            attributes.map_state == IsViewable && attributes.width <= 64 && attributes.height <= 64 &&
+            parentOf(display, window) != DefaultRootWindow(display)) {
             return window;
         }
     }
     return 0;
 }
 
-// A popup of the program: an override-redirect window, such as a menu.
+// A popup of the program: a top-level override-redirect window, such as a menu.
 Window findPopup(Display* display) {
     std::vector<Window> windows;
     collectWindows(display, DefaultRootWindow(display), windows);
     for (Window window : windows) {
         XWindowAttributes attributes;
         if (windowClass(display, window) == "quaverlark" && XGetWindowAttributes(display, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable && attributes.override_redirect && attributes.height > 40) {
+            attributes.map_state == IsViewable && attributes.override_redirect && attributes.height > 40 &&
+            parentOf(display, window) == DefaultRootWindow(display)) {
             return window;
         }
     }
@@ -140,7 +161,9 @@ Window findPopup(Display* display) {
 
 QImage grab(Display* display, Window window) {
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return {};
+    }
     std::unique_ptr<XImage, ImageDestroyer> image(
         XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap));
     if (image == nullptr || image->bits_per_pixel != 32) {
@@ -230,6 +253,56 @@ std::vector<std::pair<int, int>> retroMenuItems(Display* display, Window window,
     return items;
 }
 
+// Debian's trayer as the desktop's tray. The program learns at start whether there is a tray, so a
+// test starts it only once the tray owns the screen's tray selection.
+class Tray {
+public:
+    explicit Tray(Display* display) : display_(display) {
+        const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+        selection_ = XInternAtom(display, name.c_str(), False);
+        process_.start("trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                                  "--heighttype", "pixel", "--height", "32", "--transparent", "false"});
+    }
+    ~Tray() { stop(); }
+
+    bool owned() const { return XGetSelectionOwner(display_, selection_) != None; }
+    bool started() {
+        return process_.waitForStarted() && eventually([this] { return owned(); });
+    }
+    // Ends the tray as a crash would, and waits until the selection is free.
+    bool stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+        return eventually([this] { return !owned(); });
+    }
+
+private:
+    Display* display_;
+    Atom selection_;
+    QProcess process_;
+};
+
+// Resizes the top-level window as a window manager would and waits until the program painted at the
+// new size.
+QImage grabAtSize(Display* display, Window window, int width, int height) {
+    XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(display);
+    QImage screen;
+    EXPECT_TRUE(eventually([&] {
+        screen = grab(display, window);
+        return screen.width() == width && screen.height() == height;
+    }));
+    pause(500);
+    return grab(display, window);
+}
+
+// Whether any pixel inside the rectangle differs between the two screenshots.
+bool differsInside(const QImage& a, const QImage& b, const QRect& area) {
+    return a.copy(area) != b.copy(area);
+}
+
 // The library database of a profile, through the engine library beside the program.
 class Database {
 public:
@@ -270,6 +343,7 @@ private:
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
+        XSetErrorHandler(ignoreXError);
         display.reset(XOpenDisplay(nullptr));
         ASSERT_NE(display, nullptr) << "no X display: run under xvfb-run";
         environment = QProcessEnvironment::systemEnvironment();
@@ -305,6 +379,19 @@ protected:
         return window;
     }
 
+    // Starts the program with the mini player on, once the tray is there, and closes its window, which
+    // must only hide it.
+    void closeIntoTheTray(Tray& tray, Window& window, Window& icon) {
+        std::filesystem::create_directories(databaseFile().parent_path());
+        Database(databaseFile()).set("app.miniplayer", "on");
+        ASSERT_TRUE(tray.started()) << "trayer never took the tray selection";
+        window = start({QString::fromStdString(module)});
+        ASSERT_NE(window, 0U);
+        ASSERT_TRUE(eventually([&] { return (icon = findTrayIcon(display.get())) != 0; })) << "no icon in the tray";
+        askToClose(display.get(), window);
+        ASSERT_TRUE(eventually([&] { return !viewable(display.get(), window); })) << "closing did not hide it";
+    }
+
     bool endsWithZero() {
         EXPECT_TRUE(program.waitForFinished(60000));
         return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
@@ -337,6 +424,64 @@ TEST_F(Program, PlaysAModuleFromTheCommandLineAndEndsWithZeroWhenClosedWithoutAT
     ASSERT_EQ(queue.size(), 1U);
     EXPECT_EQ(queue[0]["ref"], module);
     EXPECT_EQ(database.setting("app.queue.current"), "0");
+}
+
+TEST_F(Program, WithATrayClosingHidesTheWindowUntilTheTrayGoesAway) {
+    Tray tray(display.get());
+    Window window = 0;
+    Window icon = 0;
+    ASSERT_NO_FATAL_FAILURE(closeIntoTheTray(tray, window, icon));
+    EXPECT_FALSE(program.waitForFinished(1000)) << "closing with a tray ended the program";
+    saveArtefact(grab(display.get(), DefaultRootWindow(display.get())), "program-hidden-in-tray");
+
+    ASSERT_TRUE(tray.stop());
+    ASSERT_TRUE(eventually([&] { return viewable(display.get(), window); })) << "the window stayed hidden";
+    pause(300);
+    saveArtefact(grab(display.get(), window), "program-back-without-tray");
+    // With no tray left, closing ends it.
+    askToClose(display.get(), window);
+    EXPECT_TRUE(endsWithZero());
+}
+
+TEST_F(Program, TheModernSkinMovesOnlyItsScopeAndSeekBarWhilePlaying) {
+    const Window window = start({QString::fromStdString(module)});
+    ASSERT_NE(window, 0U);
+    // At 1440 x 900 the layout is wide: 24 px margins, the 232 px sidebar and the 320 px aside leave
+    // the page from x 276 to 1076; the oscilloscope fills the lower row's left, beside the 340 px
+    // Vividtone panel.
+    const QImage wide = grabAtSize(display.get(), window, 1440, 900);
+    saveArtefact(wide, "program-modern-1440x900");
+    pause(300);
+    const QImage later = grab(display.get(), window);
+    ASSERT_EQ(later.size(), wide.size());
+    const QRect header(0, 0, 1440, 92);
+    const QRect scope(300, 700, 390, 150);
+    EXPECT_FALSE(differsInside(wide, later, header));
+    EXPECT_TRUE(differsInside(wide, later, scope));
+
+    const QImage narrow = grabAtSize(display.get(), window, 1100, 800);
+    saveArtefact(narrow, "program-modern-1100x800");
+    askToClose(display.get(), window);
+    EXPECT_TRUE(endsWithZero());
+}
+
+TEST_F(Program, TheTrayMenusQuitEndsTheProgramWithZero) {
+    Tray tray(display.get());
+    Window window = 0;
+    Window icon = 0;
+    ASSERT_NO_FATAL_FAILURE(closeIntoTheTray(tray, window, icon));
+
+    xdotool({"mousemove", "--window", QString::number(icon), "4", "4", "click", "1"});
+    Window menu = 0;
+    ASSERT_TRUE(eventually([&] { return (menu = findPopup(display.get())) != 0; })) << "no tray menu";
+    pause(300);
+    saveArtefact(grab(display.get(), DefaultRootWindow(display.get())), "program-tray-menu");
+    XWindowAttributes attributes;
+    ASSERT_NE(XGetWindowAttributes(display.get(), menu, &attributes), 0);
+    // Quit is the last item.
+    xdotool({"mousemove", "--window", QString::number(menu), QString::number(attributes.width / 2),
+             QString::number(attributes.height - 12), "click", "1"});
+    EXPECT_TRUE(endsWithZero());
 }
 
 TEST_F(Program, WithoutTheEngineLibraryItShowsTheStartupError) {
@@ -376,7 +521,7 @@ TEST(ProgramAlone, EndsWithOneWhenTheApplicationIsNotBesideIt) {
     EXPECT_TRUE(runner.readAllStandardError().contains("data/app.so"));
 }
 
-TEST_F(Program, TheRetroSkinShowsItsDeskWhilePlayingAndSwitchesToTheModernSkin) {
+TEST_F(Program, TheRetroSkinShowsItsDeskWhilePlayingAndSwitchesToTheModernSkinAndBack) {
     constexpr QRgb desk = 0xFF8C99AA;
     constexpr QRgb paper = 0xFFFFFFFF;
     {
@@ -411,12 +556,32 @@ TEST_F(Program, TheRetroSkinShowsItsDeskWhilePlayingAndSwitchesToTheModernSkin) 
         return screen.pixel(8, 60) != desk && windowIcon(display.get(), window) != retroIcon;
     }));
     pause(300);
-    saveArtefact(grab(display.get(), window), "program-modern-after-retro");
+    screen = grab(display.get(), window);
+    saveArtefact(screen, "program-modern-after-retro");
+    const std::vector<unsigned long> modernIcon = windowIcon(display.get(), window);
+
+    // The modern header ends with its skin switch, the retro side last: walk in from the right edge
+    // along the header's middle to the switch's border and click just inside it.
+    constexpr int headerMiddle = 48;
+    const QRgb background = screen.pixel(screen.width() - 1, headerMiddle);
+    int edge = screen.width() - 1;
+    while (edge > screen.width() / 2 && screen.pixel(edge, headerMiddle) == background) {
+        --edge;
+    }
+    ASSERT_GT(edge, screen.width() / 2);
+    xdotool({"mousemove", "--window", QString::number(window), QString::number(edge - 24),
+             QString::number(headerMiddle), "click", "1"});
+    ASSERT_TRUE(eventually([&] {
+        screen = grab(display.get(), window);
+        return screen.pixel(8, 60) == desk && windowIcon(display.get(), window) == retroIcon;
+    }));
+    EXPECT_NE(modernIcon, retroIcon);
+    saveArtefact(screen, "program-retro-after-modern");
 
     askToClose(display.get(), window);
     EXPECT_TRUE(endsWithZero());
     Database database(databaseFile());
-    EXPECT_EQ(database.setting("app.skin"), "modern");
+    EXPECT_EQ(database.setting("app.skin"), "retro");
 }
 
 } // namespace

@@ -127,8 +127,10 @@ public:
 
     bool canSeek() const override { return true; }
 
+    // Never past the end of the fade: the track ends there.
     void seek(double seconds) override {
-        const double ms = std::min(std::round(1000.0 * std::max(seconds, 0.0)), static_cast<double>(INT_MAX));
+        const double end = info_.duration ? 1000.0 * *info_.duration : static_cast<double>(INT_MAX);
+        const double ms = std::min({std::round(1000.0 * std::max(seconds, 0.0)), end, static_cast<double>(INT_MAX)});
         gme_seek(emu_.get(), static_cast<int>(ms));
     }
 

@@ -3,6 +3,7 @@
 #include "core/AudioTags.h"
 #include "core/Resampler.h"
 #include "core/RiffChunk.h"
+#include "core/SourceStream.h"
 #include "core/Text.h"
 
 #include <sndfile.h>
@@ -84,6 +85,60 @@ bool framesChain(Bytes bytes, std::uint64_t start, int count) {
     return true;
 }
 
+// Samples one decoded frame gives, from a header mpegFrameLength accepted.
+std::uint64_t mpegFrameSamples(const std::uint8_t* header) {
+    const int version = (header[1] >> 3) & 3;
+    const int layer = (header[1] >> 1) & 3;
+    return layer == 3 ? 384 : layer == 1 && version != 3 ? 576 : 1152;
+}
+
+// Whether the frame at `first` is a Xing or Info frame, which carries the stream's length and, from
+// LAME, the encoder's delay and padding; libsndfile reads those and gives the exact length.
+bool hasLengthHeader(Bytes bytes, std::uint64_t first) {
+    const bool mpeg1 = ((bytes[first + 1] >> 3) & 3) == 3;
+    const bool mono = (bytes[first + 3] >> 6) == 3;
+    const std::uint64_t at = first + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    return hasAt(bytes, at, "Xing") || hasAt(bytes, at, "Info");
+}
+
+// The samples a stream without a length header decodes to: its whole frames, counted from their
+// headers from the first one on. libsndfile would guess the length from the size and the bitrate.
+// Frames beyond the bytes in memory are read from the file. 0 when no frame is found.
+std::uint64_t countMpegSamples(const SourceFile& source) {
+    const Bytes bytes(source.data);
+    const std::uint64_t t = id3TagSize(bytes);
+    std::uint64_t pos = t;
+    const std::uint64_t scanEnd = std::min(t + kScanLimit, static_cast<std::uint64_t>(bytes.size()));
+    while (pos < scanEnd && !(mpegFrameLength(bytes, pos) != 0 && framesChain(bytes, pos, 3))) {
+        ++pos;
+    }
+    if (pos >= scanEnd || hasLengthHeader(bytes, pos)) {
+        return 0;
+    }
+    std::optional<SourceStream> rest;
+    if (!source.complete()) {
+        rest.emplace(source);
+    }
+    const auto headerAt = [&](std::uint64_t at, std::array<std::uint8_t, 4>& header) {
+        if (at + header.size() <= bytes.size()) {
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), header.size(), header.begin());
+            return true;
+        }
+        return rest && rest->seek(at) && rest->read(header.data(), header.size()) == header.size();
+    };
+    std::uint64_t samples = 0;
+    std::array<std::uint8_t, 4> header{};
+    while (headerAt(pos, header)) {
+        const std::int32_t length = mpegFrameLength(header, 0);
+        if (length == 0 || static_cast<std::uint64_t>(length) > source.size() - pos) {
+            break;
+        }
+        samples += mpegFrameSamples(header.data());
+        pos += static_cast<std::uint64_t>(length);
+    }
+    return samples;
+}
+
 bool hasMpegExtension(const std::filesystem::path& path) {
     const std::string extension = asciiLower(path.extension().string());
     return extension == ".mp3" || extension == ".mp2" || extension == ".mpga";
@@ -159,38 +214,30 @@ void describe(Encoding encoding, Bytes bytes, TrackInfo& info) {
     info.author = std::move(tags.artist);
 }
 
-// libsndfile reads the decoder's own copy of the file through these.
-struct MemoryStream {
-    std::vector<std::uint8_t> bytes;
-    sf_count_t offset = 0;
-
-    sf_count_t size() const { return static_cast<sf_count_t>(bytes.size()); }
-};
-
-MemoryStream& streamOf(void* user) {
-    return *static_cast<MemoryStream*>(user);
+SourceStream& streamOf(void* user) {
+    return *static_cast<SourceStream*>(user);
 }
 
 sf_count_t streamLength(void* user) {
-    return streamOf(user).size();
+    return static_cast<sf_count_t>(streamOf(user).size());
 }
 
 sf_count_t streamSeek(sf_count_t offset, int whence, void* user) {
-    MemoryStream& stream = streamOf(user);
-    const sf_count_t base = whence == SEEK_CUR ? stream.offset : whence == SEEK_END ? stream.size() : 0;
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > stream.size() - base)) {
+    SourceStream& stream = streamOf(user);
+    const auto size = static_cast<sf_count_t>(stream.size());
+    const sf_count_t base = whence == SEEK_CUR   ? static_cast<sf_count_t>(stream.position())
+                            : whence == SEEK_END ? size
+                                                 : 0;
+    if ((offset < 0 && -offset > base) || (offset > 0 && offset > size - base)) {
         return -1;
     }
-    stream.offset = base + offset;
-    return stream.offset;
+    stream.seek(static_cast<std::uint64_t>(base + offset));
+    return base + offset;
 }
 
 sf_count_t streamRead(void* out, sf_count_t count, void* user) {
-    MemoryStream& stream = streamOf(user);
-    const sf_count_t n = std::clamp<sf_count_t>(stream.size() - stream.offset, 0, std::max<sf_count_t>(count, 0));
-    std::memcpy(out, stream.bytes.data() + stream.offset, static_cast<std::size_t>(n));
-    stream.offset += n;
-    return n;
+    return static_cast<sf_count_t>(
+        streamOf(user).read(out, static_cast<std::uint64_t>(std::max<sf_count_t>(count, 0))));
 }
 
 sf_count_t streamWrite(const void*, sf_count_t, void*) {
@@ -198,19 +245,19 @@ sf_count_t streamWrite(const void*, sf_count_t, void*) {
 }
 
 sf_count_t streamTell(void* user) {
-    return streamOf(user).offset;
+    return static_cast<sf_count_t>(streamOf(user).position());
 }
 
-SF_VIRTUAL_IO kMemoryIo{streamLength, streamSeek, streamRead, streamWrite, streamTell};
+SF_VIRTUAL_IO kStreamIo{streamLength, streamSeek, streamRead, streamWrite, streamTell};
 
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
-SndfilePtr openStream(MemoryStream& stream, SF_INFO& format, const std::string& formatText) {
+SndfilePtr openStream(SourceStream& stream, SF_INFO& format, const std::string& formatText) {
     format = SF_INFO{};
-    SndfilePtr file(sf_open_virtual(&kMemoryIo, SFM_READ, &format, &stream));
+    SndfilePtr file(sf_open_virtual(&kStreamIo, SFM_READ, &format, &stream));
     if (!file || format.samplerate <= 0 || format.channels <= 0) {
         throw DecoderError("file " + formatText + " non valido");
     }
@@ -300,11 +347,16 @@ std::vector<std::array<float, 2>> stereoWeights(SNDFILE* file, int channels, boo
 class MiniaudioDecoder : public Decoder {
 public:
     MiniaudioDecoder(const SourceFile& source, Encoding encoding, const OutputSpec& spec)
-        : stream_{source.data}, sampleRate_(spec.sampleRate), info_(makeInfo(encoding, source.data)),
+        : stream_(source), sampleRate_(spec.sampleRate), info_(makeInfo(encoding, source.data)),
           file_(openStream(stream_, format_, info_.format)),
           weights_(
               stereoWeights(file_.get(), format_.channels, channelMapIsSafe(encoding, source.data, format_.channels))),
           native_(kChunk * static_cast<std::size_t>(format_.channels)), resampler_(format_.samplerate, sampleRate_) {
+        if (encoding == Encoding::Mpeg) {
+            if (const std::uint64_t samples = countMpegSamples(source); samples > 0) {
+                format_.frames = static_cast<sf_count_t>(samples);
+            }
+        }
         if (format_.frames > 0 && format_.frames != SF_COUNT_MAX) {
             info_.duration = static_cast<double>(format_.frames) / format_.samplerate;
         }
@@ -374,7 +426,7 @@ private:
         return done;
     }
 
-    MemoryStream stream_; // libsndfile reads it for the decoder's whole life
+    SourceStream stream_; // libsndfile reads it for the decoder's whole life
     std::int32_t sampleRate_;
     TrackInfo info_;
     SF_INFO format_{};

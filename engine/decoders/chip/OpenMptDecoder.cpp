@@ -3,6 +3,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <ostream>
@@ -60,7 +61,10 @@ public:
     }
 
     bool canSeek() const override { return true; }
-    void seek(double seconds) override { module_->set_position_seconds(seconds); }
+    // The library would carry a seek past the subsong's end on into the next one.
+    void seek(double seconds) override {
+        module_->set_position_seconds(std::min(seconds, info_.duration.value_or(seconds)));
+    }
     double position() const override { return module_->get_position_seconds(); }
 
     std::vector<std::string> channels() const override {
@@ -97,7 +101,7 @@ std::int32_t OpenMptDecoderFactory::probe(const SourceFile& source) {
         return 0; // the library throws on the null pointer of an empty vector
     }
     const int result = openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, source.data.data(),
-                                                  source.data.size(), source.data.size());
+                                                  source.data.size(), source.size());
     return result == openmpt::probe_file_header_result_success ? 60 : 0;
 }
 

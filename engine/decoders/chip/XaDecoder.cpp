@@ -44,7 +44,8 @@ bool isAudioSector(const std::uint8_t* subheader) {
     return std::memcmp(subheader, subheader + 4, 4) == 0 && (subheader[2] & kAudio) != 0;
 }
 
-Layout rawLayout(const Bytes& bytes) {
+// fileSize: the whole file's, of which bytes may be only the start.
+Layout rawLayout(const Bytes& bytes, std::uint64_t fileSize) {
     Layout layout;
     if (bytes.size() < kBareSector) {
         return layout;
@@ -52,10 +53,10 @@ Layout rawLayout(const Bytes& bytes) {
     const bool synced = bytes.size() >= kRawSector && std::equal(kSync.begin(), kSync.end(), bytes.begin());
     layout.sectorSize = synced ? kRawSector : kBareSector;
     layout.subheaderOffset = synced ? 16 : 0;
-    if (bytes.size() % layout.sectorSize != 0) {
+    if (fileSize % layout.sectorSize != 0) {
         return layout;
     }
-    layout.sectorCount = bytes.size() / layout.sectorSize;
+    layout.sectorCount = fileSize / layout.sectorSize;
     for (std::uint64_t i = 0; i < std::min<std::uint64_t>(layout.sectorCount, 8); ++i) {
         if (!isAudioSector(bytes.data() + i * layout.sectorSize + layout.subheaderOffset)) {
             return layout;
@@ -72,7 +73,7 @@ Layout openLayout(const Bytes& bytes) {
             return {chunk->offset + 8, std::min(chunk->size, available) / kRawSector, kRawSector, 16, true};
         }
     }
-    return rawLayout(bytes);
+    return rawLayout(bytes, bytes.size());
 }
 
 bool hasXaExtension(const std::filesystem::path& path) {
@@ -300,7 +301,7 @@ std::int32_t XaDecoderFactory::probe(const SourceFile& source) {
     if (!hasXaExtension(source.path)) {
         return 0;
     }
-    return rawLayout(source.data).valid ? 60 : 0;
+    return rawLayout(source.data, source.size()).valid ? 60 : 0;
 }
 
 std::unique_ptr<Decoder> XaDecoderFactory::open(const SourceFile& source, const OutputSpec& spec) {

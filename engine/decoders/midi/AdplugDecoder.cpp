@@ -234,14 +234,15 @@ public:
 
     // Replays the ticks up to the target without rendering: the emulator's registers follow the tune.
     void seek(double seconds) override {
-        const double target = std::max(seconds, 0.0) * 1000.0;
         // Past the subsong's end nothing plays, and a tune that never ends would tick forever.
-        const double skipTo = std::min(target, endFrame * 1000.0 / outputRate);
+        const double target = std::min(std::max(seconds, 0.0) * 1000.0, endFrame * 1000.0 / outputRate);
         tunePlayer->rewind(static_cast<int>(subsongs.at(trackInfo.currentSubsong).number));
-        playTicks(*tunePlayer, skipTo);
-        playedFrames = framesAt(outputRate, target);
-        tickFrames = 0;
-        ended = false;
+        const double elapsed = playTicks(*tunePlayer, target);
+        ended = elapsed < target;
+        const double reached = std::min(elapsed, target);
+        playedFrames = framesAt(outputRate, reached);
+        // The rest of the tick that spans the target is still owed: a seek into a long wait lands inside it.
+        tickFrames = (elapsed - reached) * outputRate / 1000.0;
     }
 
     double position() const override { return static_cast<double>(playedFrames) / outputRate; }

@@ -1,7 +1,11 @@
 #include "decoders/rip/FfmpegDecoder.h"
 
+#include "decoders/rip/FfmpegSignatures.h"
+
 #include "core/Resampler.h"
+#include "core/SourceStream.h"
 #include "core/Text.h"
+#include "decoders/rip/FfmpegIo.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,112 +23,26 @@ extern "C" {
 namespace qz {
 namespace {
 
-constexpr std::size_t kProbeBytes = 262144;
+constexpr std::size_t kDemuxerProbeBytes = 262144;
 constexpr int kMinimumProbeScore = 50;
-constexpr int kIoBufferSize = 65536;
 constexpr std::int32_t kMaxErrorsInARow = 100;
 // Start decoding this long before a seek target, so that decoders which need a run-in have one.
 constexpr double kSeekRunIn = 0.2;
 
-constexpr std::array<std::string_view, 14> kContainers = {
-    "mov,mp4,m4a,3gp,3g2,mj2",
-    "ogg",
-    "aiff",
-    "matroska,webm",
-    "asf",
-    "ape",
-    "wv",
-    "tta",
-    "mpc",
-    "mpc8",
-    "tak",
-    "caf",
-    "au",
-    "aac",
-};
-
-struct IoContextDeleter {
-    void operator()(AVIOContext* context) const {
-        // FFmpeg may have swapped the buffer it was given for one of its own.
-        av_freep(&context->buffer);
-        avio_context_free(&context);
-    }
-};
-
-struct FormatContextDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-
-struct ConverterDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-
-struct AvFree {
-    void operator()(std::uint8_t* data) const { av_free(data); }
-};
-
 void discardLog(void*, int, const char*, std::va_list) {}
-
-struct MemoryInput {
-    const std::vector<std::uint8_t>* bytes;
-    std::uint64_t position = 0;
-};
-
-int readInput(void* opaque, std::uint8_t* buffer, int size) {
-    MemoryInput& input = *static_cast<MemoryInput*>(opaque);
-    const std::uint64_t left = input.bytes->size() - input.position;
-    if (left == 0) {
-        return AVERROR_EOF;
-    }
-    const std::uint64_t count = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(std::max(size, 0)));
-    std::copy_n(input.bytes->data() + input.position, count, buffer);
-    input.position += count;
-    return static_cast<int>(count);
-}
-
-std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
-    MemoryInput& input = *static_cast<MemoryInput*>(opaque);
-    const std::uint64_t size = input.bytes->size();
-    if ((whence & AVSEEK_SIZE) != 0) {
-        return static_cast<std::int64_t>(size);
-    }
-    whence &= ~AVSEEK_FORCE;
-    // Unsigned on purpose: a result before the start wraps round and is refused like one past the end.
-    std::uint64_t target = static_cast<std::uint64_t>(offset);
-    if (whence == SEEK_CUR) {
-        target += input.position;
-    } else if (whence == SEEK_END) {
-        target += size;
-    }
-    if (target > size) {
-        return -1;
-    }
-    input.position = target;
-    return static_cast<std::int64_t>(target);
-}
 
 std::string fileName(const SourceFile& source) {
     const std::u8string name = source.path.filename().u8string();
     return {name.begin(), name.end()};
 }
 
-const AVInputFormat* detect(const SourceFile& source) {
-    const std::size_t size = std::min(source.data.size(), kProbeBytes);
+} // namespace
+
+const AVInputFormat* ffmpeg::probeContainer(const SourceFile& source) {
+    const std::size_t size = std::min(source.data.size(), kDemuxerProbeBytes);
+    const std::string name = fileName(source);
     std::vector<std::uint8_t> buffer(size + AVPROBE_PADDING_SIZE, 0);
     std::copy_n(source.data.begin(), size, buffer.begin());
-    const std::string name = fileName(source);
     AVProbeData probe{};
     probe.filename = name.c_str();
     probe.buf = buffer.data();
@@ -136,6 +54,15 @@ const AVInputFormat* detect(const SourceFile& source) {
     }
     const bool accepted = std::find(kContainers.begin(), kContainers.end(), format->name) != kContainers.end();
     return accepted ? format : nullptr;
+}
+
+namespace {
+
+// FFmpeg's probe runs every demuxer it has: a quick look at the signatures spares it most files.
+const AVInputFormat* detect(const SourceFile& source) {
+    const std::size_t size = std::min(source.data.size(), kDemuxerProbeBytes);
+    return ffmpeg::mayBeAccepted({source.data.data(), size}, fileName(source)) ? ffmpeg::probeContainer(source)
+                                                                               : nullptr;
 }
 
 std::string metadata(const AVDictionary* dictionary, const char* key) {
@@ -197,15 +124,8 @@ std::string containerName(std::string_view demuxer, AVCodecID codec, std::string
 class FfmpegDecoder : public Decoder {
 public:
     FfmpegDecoder(const SourceFile& source, const AVInputFormat& demuxer, const OutputSpec& spec)
-        : bytes(source.data), input{&bytes}, outputRate(spec.sampleRate), packet(av_packet_alloc()),
-          frame(av_frame_alloc()) {
-        std::unique_ptr<std::uint8_t, AvFree> buffer(static_cast<std::uint8_t*>(av_malloc(kIoBufferSize)));
-        if (buffer != nullptr) {
-            ioContext.reset(avio_alloc_context(buffer.get(), kIoBufferSize, 0, &input, readInput, nullptr, seekInput));
-            if (ioContext != nullptr) {
-                buffer.release();
-            }
-        }
+        : input(source), outputRate(spec.sampleRate), packet(av_packet_alloc()), frame(av_frame_alloc()) {
+        ioContext = ffmpeg::openStreamInput(input);
         formatContext.reset(avformat_alloc_context());
         if (ioContext == nullptr || formatContext == nullptr || packet == nullptr || frame == nullptr) {
             throw DecoderError("memoria esaurita");
@@ -334,32 +254,12 @@ public:
 private:
     // Converts to interleaved stereo float at the stream's own rate; the resampler does the rate.
     bool setUpConverter(int format, const AVChannelLayout& layout) {
-        converter.reset();
-        AVChannelLayout in{};
-        if (layout.order != AV_CHANNEL_ORDER_UNSPEC) {
-            if (av_channel_layout_copy(&in, &layout) < 0) {
-                return false;
-            }
-        } else {
-            av_channel_layout_default(&in, layout.nb_channels);
-        }
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        SwrContext* made = nullptr;
-        const int allocated = swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLT, streamRate, &in,
-                                                  static_cast<AVSampleFormat>(format), streamRate, 0, nullptr);
-        converter.reset(made);
-        const int channels = in.nb_channels;
-        av_channel_layout_uninit(&in);
-        // A mono file plays at full level on both sides. This libswresample mixes a lone centre
-        // 3 dB down whatever its centre mix level, so the matrix is given outright.
-        constexpr double kMonoToStereo[] = {1.0, 1.0};
-        const bool mixed = allocated >= 0 && (channels != 1 || swr_set_matrix(made, kMonoToStereo, 1) >= 0);
-        if (!mixed || swr_init(made) < 0) {
-            converter.reset();
+        converter = ffmpeg::stereoConverter(format, layout, streamRate);
+        if (converter == nullptr) {
             return false;
         }
         converterFormat = format;
-        converterChannels = channels;
+        converterChannels = layout.nb_channels;
         return true;
     }
 
@@ -389,22 +289,7 @@ private:
         convert(nullptr, 0, 0);
     }
 
-    void feed() {
-        if (!inputEnded) {
-            while (av_read_frame(formatContext.get(), packet.get()) >= 0) {
-                const bool ours = packet->stream_index == streamIndex;
-                if (ours) {
-                    avcodec_send_packet(codecContext.get(), packet.get());
-                }
-                av_packet_unref(packet.get());
-                if (ours) {
-                    return;
-                }
-            }
-            inputEnded = true;
-        }
-        avcodec_send_packet(codecContext.get(), nullptr);
-    }
+    void feed() { ffmpeg::feedDecoder(*formatContext, *codecContext, *packet, streamIndex, inputEnded); }
 
     void convertFrame() {
         const int samples = frame->nb_samples;
@@ -439,21 +324,7 @@ private:
     }
 
     void convert(const std::uint8_t** in, int count, std::uint64_t skip) {
-        if (converter == nullptr) {
-            return;
-        }
-        const int room = swr_get_out_samples(converter.get(), count);
-        if (room <= 0) {
-            return;
-        }
-        const std::size_t start = pending.size();
-        pending.resize(start + 2 * static_cast<std::size_t>(room));
-        auto* out = reinterpret_cast<std::uint8_t*>(pending.data() + start);
-        const int converted = std::max(swr_convert(converter.get(), &out, room, in, count), 0);
-        pending.resize(start + 2 * static_cast<std::size_t>(converted));
-        const std::size_t dropped = std::min<std::uint64_t>(skip, static_cast<std::uint64_t>(converted));
-        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(start),
-                      pending.begin() + static_cast<std::ptrdiff_t>(start + 2 * dropped));
+        ffmpeg::appendStereo(converter.get(), in, count, skip, pending);
     }
 
     // The resampler's source: stream-rate frames, decoding more whenever pending is used up.
@@ -479,17 +350,16 @@ private:
         return delivered;
     }
 
-    std::vector<std::uint8_t> bytes;
-    MemoryInput input;
+    SourceStream input; // FFmpeg reads it for the decoder's whole life
     std::int32_t outputRate;
-    std::unique_ptr<AVIOContext, IoContextDeleter> ioContext;
-    std::unique_ptr<AVFormatContext, FormatContextDeleter> formatContext;
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> codecContext;
-    std::unique_ptr<SwrContext, ConverterDeleter> converter;
+    ffmpeg::IoContext ioContext;
+    ffmpeg::FormatContext formatContext;
+    ffmpeg::CodecContext codecContext;
+    ffmpeg::Converter converter;
     int converterFormat = AV_SAMPLE_FMT_NONE;
     int converterChannels = 0;
-    std::unique_ptr<AVPacket, PacketDeleter> packet;
-    std::unique_ptr<AVFrame, FrameDeleter> frame;
+    ffmpeg::Packet packet;
+    ffmpeg::Frame frame;
     std::int32_t streamIndex = -1;
     std::int32_t streamRate = 0;
     double timeBase = 0;

@@ -3,10 +3,12 @@
 #include "core/Decoder.h"
 
 struct AVCodecContext;
+struct AVInputFormat;
 
 namespace qz {
 
-// Ordinary compressed audio through FFmpeg, read from memory, for the containers FFmpeg names on a
+// Ordinary compressed audio through FFmpeg, read from memory (from the file itself when it is too
+// large to be read before the probe), for the containers FFmpeg names on a
 // fixed list (never WAV or MP3: the first backend plays those). The constructor silences FFmpeg's
 // log for the whole process; probe, open and the decoders keep no shared state beyond that.
 class FfmpegDecoderFactory : public DecoderFactory {
@@ -16,6 +18,7 @@ public:
     std::string_view description() const override;
     std::int32_t probe(const SourceFile& source) override;
     std::unique_ptr<Decoder> open(const SourceFile& source, const OutputSpec& spec) override;
+    bool streamsFromFile() const override { return true; }
 };
 
 namespace ffmpeg {
@@ -23,6 +26,10 @@ namespace ffmpeg {
 // The short display name of a stream: the codec and, where it helps, the container ("AAC (M4A)",
 // "WMA Lossless", "AIFF-C"). Pure: reads the demuxer's name, the codec id and the path's extension.
 std::string formatName(std::string_view demuxer, const AVCodecContext& codec, const SourceFile& source);
+
+// FFmpeg's own probe of the first 256 KiB: the accepted demuxer it names with a score of 50 or more,
+// or none. The backend asks it only for files that mayBeAccepted lets through. Any thread.
+const AVInputFormat* probeContainer(const SourceFile& source);
 
 } // namespace ffmpeg
 } // namespace qz

@@ -19,9 +19,9 @@ target_link_libraries(qzcoreprobe PRIVATE qzapp)
 
 function(qz_use_fake_core target)
     add_dependencies(${target} qzfakecore qzfakecore_partial qzfakecore_nodatabase qzcoreprobe)
-    target_compile_definitions(${target} PRIVATE
-        QZ_FAKE_CORE="$<TARGET_FILE:qzfakecore>"
-        QZ_FAKE_CORE_PARTIAL="$<TARGET_FILE:qzfakecore_partial>"
-        QZ_FAKE_CORE_NO_DATABASE="$<TARGET_FILE:qzfakecore_nodatabase>"
-        QZ_CORE_PROBE="$<TARGET_FILE:qzcoreprobe>")
+    qz_path_definitions(${target} fakecore
+        QZ_FAKE_CORE "$<TARGET_FILE:qzfakecore>"
+        QZ_FAKE_CORE_PARTIAL "$<TARGET_FILE:qzfakecore_partial>"
+        QZ_FAKE_CORE_NO_DATABASE "$<TARGET_FILE:qzfakecore_nodatabase>"
+        QZ_CORE_PROBE "$<TARGET_FILE:qzcoreprobe>")
 endfunction()

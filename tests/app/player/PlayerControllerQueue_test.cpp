@@ -3,6 +3,7 @@
 #include "l10n/LocaleChoice.h"
 
 #include <cmath>
+#include <limits>
 
 using nlohmann::json;
 using namespace qz::test;
@@ -310,7 +311,7 @@ TEST_F(PlayerControllerQueue, ThePollStepKeepsItsOrder) {
         ["qz_engine_status","handle"],["qz_engine_scope","handle",1024]])"));
     // The browser's progress notification comes first, relayed; the controller's own comes last.
     EXPECT_EQ(order, (std::vector<std::string>{"notify after 0 engine calls", "notify after 4 engine calls"}));
-    EXPECT_EQ(controller->scope(), (std::vector<float>{0.5F, -0.5F}));
+    EXPECT_EQ(*controller->scope(), (std::vector<float>{0.5F, -0.5F}));
 }
 
 TEST_F(PlayerControllerQueue, TheScopeFadesByAFactorPerTickAndSettlesAtZero) {
@@ -320,7 +321,7 @@ TEST_F(PlayerControllerQueue, TheScopeFadesByAFactorPerTickAndSettlesAtZero) {
     fake.setScope(samples, 1024);
     setStatus(PlaybackState::playing);
     controller->refresh();
-    ASSERT_EQ(controller->scope().size(), 2048U);
+    ASSERT_EQ(controller->scope()->size(), 2048U);
 
     setStatus(PlaybackState::paused);
     fake.clearCalls();
@@ -328,15 +329,67 @@ TEST_F(PlayerControllerQueue, TheScopeFadesByAFactorPerTickAndSettlesAtZero) {
     for (int tick = 1; tick <= 18; ++tick) {
         controller->refresh();
         expected *= 0.72F;
-        ASSERT_FLOAT_EQ(controller->scope()[7], -expected) << "tick " << tick;
-        ASSERT_FLOAT_EQ(controller->scope()[0], 0.25F * expected / 1.0F) << "tick " << tick;
+        ASSERT_FLOAT_EQ((*controller->scope())[7], -expected) << "tick " << tick;
+        ASSERT_FLOAT_EQ((*controller->scope())[0], 0.25F * expected / 1.0F) << "tick " << tick;
     }
     EXPECT_LT(expected, 0.003F);
     controller->refresh();
-    EXPECT_EQ(controller->scope(), std::vector<float>(2048, 0.0F));
+    EXPECT_EQ(*controller->scope(), std::vector<float>(2048, 0.0F));
     controller->refresh();
-    EXPECT_EQ(controller->scope(), std::vector<float>(2048, 0.0F));
+    EXPECT_EQ(*controller->scope(), std::vector<float>(2048, 0.0F));
     EXPECT_TRUE(fake.callsOf("qz_engine_scope").empty());
+}
+
+TEST_F(PlayerControllerQueue, TheScopeIsANewBufferPerPollWhilePlayingAndTheSameOnceSilent) {
+    queueUp({"/m/a.mod"}, 0);
+    fake.setScope({0.5F, -0.5F}, 1);
+    setStatus(PlaybackState::playing);
+    controller->refresh();
+    const auto first = controller->scope();
+    controller->refresh();
+    EXPECT_NE(controller->scope(), first);
+    EXPECT_EQ(*controller->scope(), *first);
+
+    setStatus(PlaybackState::paused);
+    PlayerController::ScopeBuffer previous;
+    int ticks = 0;
+    while (controller->scope() != previous && ticks < 40) {
+        previous = controller->scope();
+        controller->refresh();
+        ++ticks;
+    }
+    EXPECT_EQ(*controller->scope(), std::vector<float>(2, 0.0F));
+    controller->refresh();
+    EXPECT_EQ(controller->scope(), previous);
+}
+
+TEST_F(PlayerControllerQueue, SamplesThatAreNotNumbersFadeAsSilence) {
+    queueUp({"/m/a.mod"}, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    fake.setScope({nan, 0.5F, inf, -inf}, 2);
+    setStatus(PlaybackState::playing);
+    controller->refresh();
+    setStatus(PlaybackState::paused);
+    controller->refresh();
+    EXPECT_EQ(*controller->scope(), (std::vector<float>{0.0F, 0.36F, 0.0F, 0.0F}));
+    for (int tick = 0; tick < 30; ++tick) {
+        controller->refresh();
+    }
+    EXPECT_EQ(*controller->scope(), std::vector<float>(4, 0.0F));
+}
+
+TEST_F(PlayerControllerQueue, APositionThatIsNotAFiniteNumberIsNotSought) {
+    queueUp({"/m/a.mod"}, 0);
+    setStatus(PlaybackState::playing, 0, 1, 30.0, 90.0);
+    controller->refresh();
+    fake.clearCalls();
+    controller->seekTo(std::numeric_limits<double>::quiet_NaN());
+    controller->seekTo(std::numeric_limits<double>::infinity());
+    controller->seekBy(-std::numeric_limits<double>::infinity());
+    controller->seekBy(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(fake.callsOf("qz_engine_seek").empty());
+    EXPECT_TRUE(fake.callsOf("qz_engine_play").empty());
 }
 
 TEST_F(PlayerControllerQueue, AWholeFileGoesThroughItsSubsongsThenTheNextEntry) {

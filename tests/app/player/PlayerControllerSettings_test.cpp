@@ -234,6 +234,20 @@ TEST_F(PlayerControllerSettings, TheMessageSpeaksTheControllersLanguage) {
     EXPECT_NE(controller->message(), "library: database bloccato");
 }
 
+TEST_F(PlayerControllerSettings, TheCatalogueIsBuiltOncePerLanguage) {
+    const auto first = controller->texts();
+    EXPECT_EQ(controller->texts(), first);
+    controller->setLanguage("de");
+    const auto german = controller->texts();
+    EXPECT_NE(german, first);
+    EXPECT_EQ(german->localeName(), lookupAppLocalizations(AppLocale{"de"})->localeName());
+    EXPECT_EQ(controller->texts(), german);
+    // The automatic setting follows the system's languages as they are at each call.
+    controller->setLanguage("");
+    systemLocales = [] { return QList<AppLocale>{AppLocale{"fr"}}; };
+    EXPECT_EQ(controller->texts()->localeName(), lookupAppLocalizations(AppLocale{"fr"})->localeName());
+}
+
 TEST_F(PlayerControllerSettings, SoundCanvasesAreTheAvailableGsModules) {
     fake.setText("qz_engine_roland_devices",
                  R"([{"name":"MT-32","family":"la","available":true},{"name":"SC-55","family":"gs","available":true},)"

@@ -8,6 +8,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -130,6 +131,40 @@ void writeTar(const std::filesystem::path& path, const std::vector<TarMember>& m
                   static_cast<la_ssize_t>(member.data.size()));
     }
     ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
+}
+
+// A 7-Zip archive stores UTF-16 names; libarchive writes them from the thread's character set.
+void write7z(const std::filesystem::path& path, const std::vector<std::string>& utf8Names) {
+    const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    ASSERT_NE(utf8, static_cast<locale_t>(0));
+    const locale_t previous = uselocale(utf8);
+    std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(), archive_write_free);
+    ASSERT_EQ(archive_write_set_format_7zip(writer.get()), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(writer.get(), path.c_str()), ARCHIVE_OK);
+    for (const std::string& name : utf8Names) {
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname_utf8(entry.get(), name.c_str());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), 4);
+        ASSERT_EQ(archive_write_header(writer.get(), entry.get()), ARCHIVE_OK) << name;
+        ASSERT_EQ(archive_write_data(writer.get(), "data", 4), 4);
+    }
+    ASSERT_EQ(archive_write_close(writer.get()), ARCHIVE_OK);
+    uselocale(previous);
+    freelocale(utf8);
+}
+
+// The tests run in the C locale, as a player started without a language does.
+TEST_F(ArchiveTest, SevenZipNamesSurviveTheCLocale) {
+    ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
+    const std::vector<std::string> members = {"canzone è.mod", "音楽/曲.xm", "plain.it"};
+    write7z(work.path() / "names.7z", members);
+    const auto extraction = openArchive(work.path() / "names.7z", std::nullopt);
+    ASSERT_TRUE(extraction);
+    EXPECT_EQ(names(*extraction), members);
+    EXPECT_EQ(onDisk(extraction->root()),
+              (std::vector<std::string>{"canzone è.mod", "plain.it", "音楽", "音楽/曲.xm"}));
 }
 
 // Links are never made on disk, so a later entry below a linked folder lands in a real folder inside.

@@ -1,5 +1,7 @@
 #include "core/DecoderRegistry.h"
 
+#include "support/Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,7 +41,9 @@ struct ScriptedFactory : DecoderFactory {
     int opens = 0;
 };
 
-void refuse(const char* message) { throw DecoderError(message); }
+void refuse(const char* message) {
+    throw DecoderError(message);
+}
 
 struct Registry {
     DecoderRegistry registry;
@@ -152,6 +156,83 @@ TEST(DecoderRegistry, ThrowingProbeReachesTheCaller) {
     DecoderRegistry registry;
     registry.add(std::make_unique<ThrowingProbe>());
     EXPECT_THROW(registry.probe(SourceFile{}), std::runtime_error);
+}
+
+// Claims every file and remembers how much of it each call was given.
+struct SizeRecorder : ScriptedFactory {
+    SizeRecorder(std::string id, std::int32_t score, bool streaming)
+        : ScriptedFactory(std::move(id), score), streams(streaming) {}
+    std::int32_t probe(const SourceFile& source) override {
+        probed.push_back(source.data.size());
+        return score;
+    }
+    std::unique_ptr<Decoder> open(const SourceFile& source, const OutputSpec& spec) override {
+        opened.push_back(source.data.size());
+        whole.push_back(source.complete());
+        return ScriptedFactory::open(source, spec);
+    }
+    bool streamsFromFile() const override { return streams; }
+    bool streams;
+    std::vector<std::uint64_t> probed;
+    std::vector<std::uint64_t> opened;
+    std::vector<bool> whole;
+};
+
+// A file no larger than `size` bytes on disk: its first bytes, then a hole.
+std::filesystem::path sparseFile(const std::filesystem::path& path, std::uint64_t size) {
+    test::writeBytes(path, {'Q', 'Z'});
+    std::filesystem::resize_file(path, size);
+    return path;
+}
+
+// A probe sees only the start of a large file; a backend that decodes from memory gets it whole,
+// read once for every candidate, and one that streams gets the start and reads the file itself.
+TEST(DecoderRegistry, LargeFilesAreReadWholeOnlyForTheBackendThatOpensThem) {
+    test::TempDir dir;
+    const std::uint64_t size = kProbeBytes + 5;
+    const SourceFile probed = probeSourceFile(sparseFile(dir.path() / "large.bin", size));
+    ASSERT_FALSE(probed.complete());
+
+    DecoderRegistry registry;
+    auto memory = std::make_unique<SizeRecorder>("memory", 50, false);
+    auto refusing = std::make_unique<SizeRecorder>("refusing", 60, false);
+    refusing->onOpen = [] { refuse("no"); };
+    auto streaming = std::make_unique<SizeRecorder>("streaming", 40, true);
+    SizeRecorder& memoryRef = *memory;
+    SizeRecorder& refusingRef = *refusing;
+    SizeRecorder& streamingRef = *streaming;
+    registry.add(std::move(memory));
+    registry.add(std::move(refusing));
+    registry.add(std::move(streaming));
+
+    EXPECT_EQ(registry.open(probed, OutputSpec{})->info().backend, "memory");
+    EXPECT_EQ(memoryRef.probed, std::vector<std::uint64_t>{kProbeBytes});
+    EXPECT_EQ(refusingRef.opened, std::vector<std::uint64_t>{size});
+    EXPECT_EQ(memoryRef.opened, std::vector<std::uint64_t>{size});
+    EXPECT_EQ(memoryRef.whole, std::vector<bool>{true});
+
+    EXPECT_EQ(registry.open(probed, OutputSpec{}, "streaming")->info().backend, "streaming");
+    EXPECT_EQ(streamingRef.opened, std::vector<std::uint64_t>{kProbeBytes});
+    EXPECT_EQ(streamingRef.whole, std::vector<bool>{false});
+}
+
+TEST(DecoderRegistry, FilesBeyond256MiBReachOnlyTheBackendsThatStream) {
+    test::TempDir dir;
+    const SourceFile probed = probeSourceFile(sparseFile(dir.path() / "huge.bin", kMaxUnpackedSize + 1));
+    DecoderRegistry registry;
+    auto memory = std::make_unique<SizeRecorder>("memory", 50, false);
+    SizeRecorder& memoryRef = *memory;
+    registry.add(std::move(memory));
+    try {
+        registry.open(probed, OutputSpec{});
+        FAIL() << "opened a file beyond the limit";
+    } catch (const DecoderError& error) {
+        EXPECT_STREQ(error.what(), "nessun backend è riuscito ad aprire il file:\n"
+                                   "  memory: file troppo grande da leggere in memoria (oltre 256 MiB)");
+    }
+    EXPECT_TRUE(memoryRef.opened.empty());
+    registry.add(std::make_unique<SizeRecorder>("streaming", 40, true));
+    EXPECT_EQ(registry.open(probed, OutputSpec{})->info().backend, "streaming");
 }
 
 } // namespace

@@ -134,6 +134,59 @@ TEST(SourceFile, LinkToARegularFileIsFollowed) {
     EXPECT_EQ(loadSourceFile(dir.path() / "alias").data, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+// Random bytes, which no packer makes smaller.
+std::vector<std::uint8_t> noise(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& byte : bytes) {
+        state = state * 1664525 + 1013904223;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> gzip(const std::vector<std::uint8_t>& bytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<std::uint8_t> packed(deflateBound(&stream, static_cast<uLong>(bytes.size())));
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
+// A large file is first read only as far as the probes look; a packed one is read whole, since
+// every backend sees packed files unpacked; a file beyond 256 MiB is never read whole.
+TEST(SourceFile, LargeFilesAreProbedFromTheirStart) {
+    test::TempDir dir;
+    const fs::path huge = dir.path() / "huge.bin";
+    test::writeBytes(huge, {'Q', 'Z'});
+    const std::uint64_t size = (std::uint64_t{4} << 30) + 3;
+    fs::resize_file(huge, size);
+    const SourceFile start = probeSourceFile(huge);
+    EXPECT_EQ(start.data.size(), kProbeBytes);
+    EXPECT_EQ(start.data[0], 'Q');
+    EXPECT_FALSE(start.complete());
+    EXPECT_EQ(start.size(), size);
+    EXPECT_EQ(loadError(huge), "file troppo grande da leggere in memoria (oltre 256 MiB): " + huge.string());
+
+    const fs::path module = test::fixture(kModule);
+    const SourceFile small = probeSourceFile(module);
+    EXPECT_TRUE(small.complete());
+    EXPECT_EQ(small.data, test::readBytes(module));
+
+    const std::vector<std::uint8_t> bytes = noise(kProbeBytes + 100);
+    test::writeBytes(dir.path() / "packed.gz", gzip(bytes));
+    const SourceFile packed = probeSourceFile(dir.path() / "packed.gz");
+    EXPECT_TRUE(packed.complete());
+    ASSERT_EQ(packed.packers.size(), 1u);
+    EXPECT_TRUE(packed.data == bytes);
+}
+
 class Companion : public testing::Test {
 protected:
     fs::path make(const std::string& name) {

@@ -138,5 +138,30 @@ TEST(Text, PlatformName) {
     EXPECT_EQ(platformName(own).data(), own.data()); // an unknown id is the caller's own text
 }
 
+// Paths that are UTF-8 keep their text; any other byte, and the characters of the escape range
+// themselves, become one escape character each, and every text reads back as the same bytes.
+TEST(Text, PathsAndReferenceTexts) {
+    const std::string escapedE9 = "\xF4\x8F\xBB\xA9";   // U+10FEE9 for the byte E9
+    const std::string escapeRange = "\xF4\x8F\xBA\x80"; // U+10FE80 written in a name
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"/music/città/canzone.mod", "/music/città/canzone.mod"},
+        {"/music/caf\xE9.wav", "/music/caf" + escapedE9 + ".wav"},
+        {"/m/\xC3", "/m/\xF4\x8F\xBB\x83"},                                         // a cut sequence
+        {"/m/\xC0\xAF", "/m/\xF4\x8F\xBB\x80\xF4\x8F\xBA\xAF"},                     // an overlong slash
+        {"/m/\xED\xA0\x80", "/m/\xF4\x8F\xBB\xAD\xF4\x8F\xBA\xA0\xF4\x8F\xBA\x80"}, // a surrogate
+        {"/m/" + escapeRange, "/m/\xF4\x8F\xBB\xB4\xF4\x8F\xBA\x8F\xF4\x8F\xBA\xBA\xF4\x8F\xBA\x80"},
+        {"/m/\xF4\x8F\xBA\x7F", "/m/\xF4\x8F\xBB\xB4\xF4\x8F\xBA\x8F\xF4\x8F\xBA\xBA\x7F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(pathToText(std::filesystem::path(c.path)), c.text);
+        EXPECT_TRUE(isUtf8(c.text));
+        EXPECT_EQ(textToPath(c.text).native(), c.path);
+    }
+}
+
 } // namespace
 } // namespace qz

@@ -1,6 +1,8 @@
 #include "EngineApi.h"
 
 #include "engine/decoders/chip/ChipFiles.h"
+#include "engine/decoders/chip/S98Files.h"
+#include "engine/decoders/chip/YmFiles.h"
 
 #include <cmath>
 
@@ -26,6 +28,21 @@ protected:
         }
         if (backend == "gme") {
             return copy("gbsplay/usr/share/doc/gbsplay/examples/nightmode.gbs", "nightmode.gbs");
+        }
+        if (backend == "atariaudio") {
+            test::YmTune tune;
+            tune.frames.assign(300, test::toneFrame(284, 189, 126));
+            const std::filesystem::path path = work.path() / "chord.ym";
+            test::writeBytes(path, test::makeLha("chord.ym", test::makeYm(tune)));
+            return path;
+        }
+        if (backend == "s98") {
+            test::S98Spec log;
+            log.devices = {{1, 2000000}};
+            log.stream.tone(0, 0, 284, 0x38).tone(0, 1, 189, 0x38).tone(0, 2, 126, 0x38).wait(6000).end();
+            const std::filesystem::path path = work.path() / "chord.s98";
+            test::writeBytes(path, test::makeS98(log));
+            return path;
         }
         const std::filesystem::path path = work.path() / (backend == "sid" ? "tone.sid" : "voice.xa");
         if (backend == "sid") {
@@ -59,6 +76,8 @@ TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
         {"gme", "nightmode.gbs", {"Square 1", "Square 2", "Wave", "Noise"}},
         {"sid", "tone.sid", {"Voce 1", "Voce 2", "Voce 3"}},
         {"xa", "voice.xa", {}},
+        {"atariaudio", "chord.ym", {"Voce A", "Voce B", "Voce C"}},
+        {"s98", "chord.s98", {"SSG 1", "SSG 2", "SSG 3"}},
     };
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(c.backend);

@@ -1,11 +1,15 @@
 #include "EngineApi.h"
 
+#include "core/SourceFile.h"
+
 #include "support/Zip.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +27,14 @@ const std::pair<const char*, const char*> kBackends[] = {
     {"xa", "XA ADPCM: l'audio in streaming dei CD della PlayStation"},
     {"gme", "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)"},
     {"sid", "libsidplayfp: Commodore 64 (PSID, RSID) con reSIDfp"},
+    {"atariaudio", "Atari ST: brani YM (da YM2 a YM6, anche compressi LHA) su un YM2149 emulato"},
+    {"psf", "UPSE: PlayStation (PSF, MiniPSF)"},
+    {"qsf", "z80ex: QSound delle schede arcade Capcom (QSF), senza gli effetti del DSP"},
+    {"gsf", "mGBA: Game Boy Advance (GSF)"},
+    {"vgmstream", "FFmpeg: l'audio in streaming dei giochi, con i loop (ADX, HCA, BRSTM, BFSTM, BCSTM, AST, GENH, ADS, "
+                  "VAG, MSF, XVAG, FSB, SCD, ...)"},
     {"ffmpeg", "FFmpeg: file audio (M4A, ALAC, Opus, AIFF, WMA, Monkey's Audio, WavPack, Musepack, ...)"},
+    {"s98", "S98: log dei chip dei computer giapponesi (YM2608, YM2203, YM2151, YM2612, PSG)"},
     {"88emu", "88emu: MIDI su Roland Sound Canvas e MT-32 emulati (MID, RMI, XMI, MUS, HMI, HMP; servono le ROM)"},
     {"fluidsynth", "FluidSynth: MIDI su un SoundFont, di serie GeneralUser GS (MID, RMI, XMI, MUS, HMI, HMP)"},
     {"adlmidi",
@@ -243,6 +254,44 @@ TEST_F(InterfaceTest, PlaysArchiveMembersAndReportsFailures) {
     EXPECT_TRUE(tmp.extractionFolders().empty());
 }
 
+// No backend plays PC-98 PMD or FMP songs or Amiga custom-player music; the folders the application
+// hands over for them are still taken and change nothing else.
+TEST_F(InterfaceTest, AmigaAndPc98FoldersAreTakenWhileTheirMusicStaysUnrecognised) {
+    const json backends = json::parse(api().qz_engine_backends(engine));
+    for (const json& backend : backends) {
+        EXPECT_NE(backend["name"], "fmplayer");
+        EXPECT_NE(backend["name"], "uade");
+    }
+    write("roms/pc98/sound/YM2608_ADPCM_ROM.BIN", std::string(8192, '\x5A'));
+    api().qz_add_roland_rom_dir((work.path() / "roms").c_str());
+    api().qz_set_uade_data_dir((work.path() / "uade").c_str());
+
+    // A PMD song: version byte, part offsets, each part ending at once.
+    std::string pmd(1, '\0');
+    for (int part = 0; part < 12; ++part) {
+        pmd += static_cast<char>(25 + part);
+        pmd += '\0';
+    }
+    pmd += std::string(12, '\x80');
+    std::string tfmx = "TFMX-SONG " + std::string(502, '\0');
+    const std::filesystem::path songs[] = {
+        write("pc98/song.m2", pmd),
+        write("pc98/song.opi", "FMC" + std::string(200, '\1')),
+        write("amiga/mdat.demo", tfmx),
+        write("amiga/song.cust", "\0\0\x03\xF3" + std::string(300, '\0')),
+    };
+    write("amiga/smpl.demo", std::string(1024, '\0'));
+    for (const auto& song : songs) {
+        EXPECT_EQ(api().qz_engine_play(engine, song.c_str()), -1) << song;
+        EXPECT_STREQ(api().qz_engine_last_error(engine), "formato non riconosciuto") << song;
+    }
+    const std::string module = fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod").string();
+    ASSERT_EQ(api().qz_engine_play(engine, module.c_str()), 0) << api().qz_engine_last_error(engine);
+    EXPECT_EQ(trackInfo()["backend"], "openmpt");
+    EXPECT_TRUE(eventually([&] { return status().position > 0.05; }));
+    api().qz_set_uade_data_dir(nullptr);
+}
+
 // A WAV file whose data chunk is empty opens and ends before its first frame.
 TEST_F(InterfaceTest, ATrackThatEndsBeforeItsFirstFrameFailsPlayAndExport) {
     using namespace std::string_literals;
@@ -259,6 +308,103 @@ TEST_F(InterfaceTest, ATrackThatEndsBeforeItsFirstFrameFailsPlayAndExport) {
         api().qz_engine_export(engine, empty.c_str(), 0, out.c_str(), 0.0f, nullptr, 0, nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(api().qz_engine_last_error(engine), message);
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A file of an old Latin-1 collection is listed under a reference that reaches it, and plays.
+TEST_F(InterfaceTest, FilesWhoseNamesAreNotUtf8AreListedAndPlay) {
+    const auto folder = work.path() / "latin";
+    copy(kWav, "latin/caf\xE9.wav");
+    const json tracks = json::parse(api().qz_engine_collect(engine, folder.c_str()));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]["name"], (folder / "café.wav").string()) << "shown repaired";
+    const std::string ref = tracks[0]["ref"];
+    EXPECT_EQ(tracks[0]["path"], ref);
+    ASSERT_EQ(api().qz_engine_play(engine, ref.c_str()), 0) << api().qz_engine_last_error(engine);
+    EXPECT_EQ(trackInfo()["file"], "café.wav");
+    const auto out = work.path() / "out.wav";
+    EXPECT_EQ(api().qz_engine_export(engine, ref.c_str(), 0, out.c_str(), 0.0f, nullptr, 0, nullptr, nullptr, nullptr),
+              0)
+        << api().qz_engine_last_error(engine);
+}
+
+// Bytes of `size` on disk: `start`, a hole of zeros, and `tone` at `toneAt`.
+std::filesystem::path sparseFile(const std::filesystem::path& path, const std::string& start, std::uint64_t size,
+                                 std::uint64_t toneAt = 0, const std::string& tone = {}) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << start;
+    }
+    std::filesystem::resize_file(path, size);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(toneAt));
+    out << tone;
+    return path;
+}
+
+std::string le32(std::uint32_t v) {
+    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+std::string be32(std::uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+// Two seconds of a square wave in 16-bit stereo at 44100 Hz, in the given byte order.
+std::string squareWave(bool bigEndian) {
+    std::string samples;
+    for (int frame = 0; frame < 2 * 44100; ++frame) {
+        const char high = frame / 50 % 2 == 0 ? 0x40 : static_cast<char>(0xC0);
+        for (int side = 0; side < 2; ++side) {
+            samples += bigEndian ? std::string{high, 0} : std::string{0, high};
+        }
+    }
+    return samples;
+}
+
+// Recordings too large to be read before a backend claims them play from the file itself.
+TEST_F(InterfaceTest, LargeRecordingsPlayFromTheFileItself) {
+    constexpr std::uint32_t kData = 300u << 20; // beyond what any backend may hold in memory
+    constexpr double kSeconds = kData / 4.0 / 44100;
+    constexpr double kToneAt = 1780;
+    const std::uint64_t toneByte = static_cast<std::uint64_t>(kToneAt * 44100) * 4;
+    const struct {
+        std::string name;
+        std::string header;
+        bool bigEndian;
+        const char* backend;
+    } cases[] = {
+        {"long.wav",
+         "RIFF" + le32(36 + kData) + "WAVEfmt " + le32(16) + std::string("\x01\0\x02\0", 4) + le32(44100) +
+             le32(44100 * 4) + std::string("\x04\0\x10\0", 4) + "data" + le32(kData),
+         false, "miniaudio"},
+        {"long.au", ".snd" + be32(24) + be32(kData) + be32(3) + be32(44100) + be32(2), true, "ffmpeg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = sparseFile(work.path() / c.name, c.header, c.header.size() + kData,
+                                     c.header.size() + toneByte, squareWave(c.bigEndian));
+        ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
+        EXPECT_EQ(trackInfo()["backend"], c.backend);
+        EXPECT_NEAR(status().duration, kSeconds, 0.1);
+        api().qz_engine_seek(engine, kToneAt);
+        ASSERT_TRUE(eventually([&] { return status().position > kToneAt + 0.3; }));
+        std::vector<float> frames(2 * 4800);
+        const std::int32_t got = api().qz_engine_scope(engine, frames.data(), 4800);
+        ASSERT_GT(got, 0);
+        EXPECT_GT(*std::max_element(frames.begin(), frames.begin() + 2 * got), 0.2f);
+    }
+}
+
+// A file no backend claims is refused after its first bytes; one beyond 256 MiB that a backend
+// would have to hold in memory is refused with the reason.
+TEST_F(InterfaceTest, LargeFilesAreRefusedWithoutBeingReadWhole) {
+    const auto video = sparseFile(work.path() / "video.bin", "\x01\x02", (std::uint64_t{4} << 30) + 1);
+    EXPECT_EQ(api().qz_engine_play(engine, video.c_str()), -1);
+    EXPECT_STREQ(api().qz_engine_last_error(engine), "formato non riconosciuto");
+    const auto tune = sparseFile(work.path() / "tune.nsf", "NESM\x1a", kMaxUnpackedSize + 1);
+    EXPECT_EQ(api().qz_engine_play(engine, tune.c_str()), -1);
+    EXPECT_STREQ(api().qz_engine_last_error(engine),
+                 "nessun backend è riuscito ad aprire il file:\n  gme: file troppo grande da leggere in memoria "
+                 "(oltre 256 MiB)");
 }
 
 // The application never destroys its engine: a process that ends normally while a track plays

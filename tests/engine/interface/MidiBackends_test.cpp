@@ -53,15 +53,32 @@ TEST_F(MidiBackends, RealFilePlaysOnTheDefaultSoundFont) {
     EXPECT_GT(peakPastTheOpening(), 0.01f);
 }
 
-// Without a SoundFont, the emulated OPL3 chips play the file.
+// Without a usable SoundFont (none set, or a setting that names no file, as a default SoundFont
+// missing on the machine does), the emulated OPL3 chips play and export the file.
 TEST_F(MidiBackends, WithoutASoundFontMidiPlaysOnTheOplChips) {
     const auto path = copy(kMidi, "tttheme2.mid");
-    ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
-    const json info = trackInfo();
-    EXPECT_EQ(info["backend"], "adlmidi");
-    EXPECT_EQ(info["player"], "Nuked OPL3, banco GENMIDI di freedm.wad");
-    EXPECT_EQ(info["channels"].size(), 16u);
-    EXPECT_GT(peakPastTheOpening(), 0.01f);
+    const std::string missing = (work.path() / "soundfonts" / "default.sf2").string();
+    for (const char* soundFont : {static_cast<const char*>(nullptr), missing.c_str(), work.path().c_str()}) {
+        SCOPED_TRACE(soundFont ? soundFont : "none");
+        api().qz_set_soundfont(soundFont);
+        ASSERT_EQ(api().qz_engine_play(engine, path.c_str()), 0) << api().qz_engine_last_error(engine);
+        const json info = trackInfo();
+        EXPECT_EQ(info["backend"], "adlmidi");
+        EXPECT_EQ(info["player"], "Nuked OPL3, banco GENMIDI di freedm.wad");
+        EXPECT_EQ(info["channels"].size(), 16u);
+        EXPECT_GT(peakPastTheOpening(), 0.01f);
+        const auto out = work.path() / "out.wav";
+        ASSERT_EQ(
+            api().qz_engine_export(engine, path.c_str(), 0, out.c_str(), 0.0f, nullptr, 0, nullptr, nullptr, nullptr),
+            0)
+            << api().qz_engine_last_error(engine);
+        api().qz_engine_export_cancel(engine);
+        ASSERT_TRUE(eventually([&] {
+            QzExportStatus s{};
+            api().qz_engine_export_status(engine, &s);
+            return s.running == 0;
+        }));
+    }
 }
 
 // A SoundFont that looks like one but cannot be loaded fails the play and the export that need it,

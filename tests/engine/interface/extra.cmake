@@ -4,11 +4,11 @@ add_dependencies(${QZ_TEST_TARGET} quaverlark)
 # A separate program that exits with its engine still playing.
 add_executable(qz_exit_child "${CMAKE_CURRENT_SOURCE_DIR}/engine/interface/exitchild/ExitChild.cpp")
 target_include_directories(qz_exit_child PRIVATE "${CMAKE_SOURCE_DIR}/engine")
-target_compile_definitions(qz_exit_child PRIVATE QZ_BIN_DIR="${QZ_BIN_DIR}")
+qz_path_definitions(qz_exit_child paths QZ_BIN_DIR "${QZ_BIN_DIR}")
 target_link_libraries(qz_exit_child PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(qz_exit_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 add_dependencies(${QZ_TEST_TARGET} qz_exit_child)
-target_compile_definitions(${QZ_TEST_TARGET} PRIVATE QZ_EXIT_CHILD="$<TARGET_FILE:qz_exit_child>")
+qz_path_definitions(${QZ_TEST_TARGET} exitchild QZ_EXIT_CHILD "$<TARGET_FILE:qz_exit_child>")
 
 # Tests that make FluidSynth load a broken SoundFont.
 set_property(TARGET ${QZ_TEST_TARGET} APPEND PROPERTY CROSSCOMPILING_EMULATOR

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "library/Database.h"
+#include "library/LibraryQuery.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz::test {
@@ -33,6 +35,15 @@ inline LibraryTrack makeTrack(const std::string& ref, const std::string& folder,
     track.platform = platform;
     track.title = title;
     return track;
+}
+
+// (value, count) of each facet, in order.
+inline std::vector<std::pair<std::string, int>> pairs(const std::vector<LibraryFacet>& facets) {
+    std::vector<std::pair<std::string, int>> list;
+    for (const LibraryFacet& facet : facets) {
+        list.emplace_back(facet.value, facet.count);
+    }
+    return list;
 }
 
 // Writes index rows as a scan would, on a connection of its own, in one transaction.

@@ -2,9 +2,12 @@
 #include "library/LibraryScan.h"
 
 #include "core/BuiltinDecoders.h"
+#include "core/Text.h"
+#include "decoders/rip/PsfDecoder.h"
 
 #include "engine/library/LibraryRows.h"
 #include "engine/library/ScanTree.h"
+#include "support/QsfFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,23 @@ TEST_F(LibraryScan, FirstScanIndexesWhatTheBackendsRead) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "tmp")) << "an extraction folder was left behind";
 }
 
+// An old collection's Latin-1 name: the reference keeps its bytes, escaped, so that it reaches the
+// file; the name keeps the file's own bytes, which the JSON texts show repaired.
+TEST_F(LibraryScan, NamesThatAreNotUtf8KeepTheirBytesInTheReference) {
+    const fs::path file = root / "vecchi\xE9" / "caf\xE9.mod";
+    put("vecchi\xE9/caf\xE9.mod",
+        readBytes(fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod")));
+    put("città.mod", readBytes(fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod")));
+    EXPECT_EQ(scan().tracks, 2);
+    const auto track = library.track(qz::pathToText(file));
+    ASSERT_TRUE(track);
+    EXPECT_EQ(qz::textToPath(track->ref), file);
+    EXPECT_EQ(track->file, track->ref);
+    EXPECT_EQ(track->name, "caf\xE9.mod");
+    EXPECT_EQ(track->folder, qz::pathToText("vecchi\xE9"));
+    EXPECT_TRUE(library.track(at("città.mod"))) << "a UTF-8 path is its own reference";
+}
+
 TEST_F(LibraryScan, RescansReadOnlyWhatChanged) {
     makeTree();
     scan();
@@ -171,7 +191,8 @@ TEST_F(LibraryScan, RescansReadOnlyWhatChanged) {
     EXPECT_EQ(result.changed, 0);
     EXPECT_EQ(result.tracks, 0);
     EXPECT_EQ(progress.checked, 7);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 2"), 7);
+    // Unchanged rows are left alone: they keep the generation that last wrote them.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 1"), 7);
     EXPECT_EQ(trackRows(), before);
 
     // The time alone, same size: that file and only it is read again.
@@ -196,7 +217,7 @@ TEST_F(LibraryScan, RescansReadOnlyWhatChanged) {
     EXPECT_EQ(library.setting("scan"), "4");
 }
 
-TEST_F(LibraryScan, UnchangedFilesAreStampedInBatches) {
+TEST_F(LibraryScan, AnUnchangedRescanLeavesEveryRowAlone) {
     for (int i = 0; i < 501; ++i) {
         put("many/" + std::to_string(i) + ".bin", junk(16, static_cast<unsigned>(i)));
     }
@@ -204,7 +225,10 @@ TEST_F(LibraryScan, UnchangedFilesAreStampedInBatches) {
     const qz::ScanResult result = scan();
     EXPECT_EQ(result.files, 501);
     EXPECT_EQ(result.changed, 0);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 2"), 501);
+    EXPECT_EQ(result.removed, 0);
+    EXPECT_EQ(progress.checked, 501);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 1"), 501);
+    EXPECT_EQ(library.setting("scan"), "2");
 }
 
 TEST_F(LibraryScan, ANewSignatureReadsEverythingAgainUntilAScanCompletes) {
@@ -266,10 +290,62 @@ TEST_F(LibraryScan, CancelAfterSomeFilesKeepsTheDatabaseConsistent) {
     EXPECT_EQ(result.removed, 0);
     EXPECT_GE(live.checked, 3);
     EXPECT_LT(live.checked, 400);
-    // Everything handled carries the new generation, including the flushed batch; the rest the old one.
-    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 3"), live.checked);
-    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 2"), 401 - live.checked);
+    // Every changed file handled was committed with the new generation; nothing else was written.
+    EXPECT_GE(live.changed, 1);
+    EXPECT_EQ(result.changed, live.changed);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan = 3"), live.changed);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE scan <> 3"), 401 - live.changed);
     EXPECT_EQ(number("SELECT COUNT(*) FROM files WHERE path = ?", at("gone.bin")), 1);
+}
+
+// Mini files are read with their libraries; the libraries themselves are no tracks. Reading them
+// starts no emulator: the scan goes on while a PlayStation rip holds the only one there is.
+TEST_F(LibraryScan, ConsoleRipsAreIndexedWithTheirTagsAndLengths) {
+    put("gba/tones.gsflib", qz::test::gbaTones("title=Library\nartist=Composer\nlength=9\n"));
+    put("gba/first.minigsf", qz::test::makeXsf(0x22, qz::test::gsfSection(0x08000000, 0x08000182, {0x00, 0x87}),
+                                               "_lib=TONES.GSFLIB\ntitle=First\nlength=1:05\nfade=3\n"));
+    put("psx/tone.psflib", qz::test::psxTone("artist=Composer\n"));
+    put("psx/second.minipsf", qz::test::makeXsf(0x01, qz::test::psxExe({0x00, 0x08}, 0x80010000, 0x80010100),
+                                                "_lib=tone.psflib\ntitle=Second\nlength=2\nfade=0\n"));
+    put("cps/board.qsflib", qz::test::qsfTones("artist=Composer\n"));
+    put("cps/third.miniqsf", qz::test::makeXsf(0x41, {}, "_lib=board.qsflib\ntitle=Third\nlength=0:30\n"));
+    const auto playing =
+        qz::PsfDecoderFactory().open(qz::SourceFile{"playing.psf", qz::test::psxTone(), {}}, qz::OutputSpec{});
+    std::vector<float> block(2048);
+    ASSERT_EQ(playing->render(block.data(), 1024), 1024u);
+
+    const qz::ScanResult result = scan();
+    EXPECT_EQ(result.files, 6);
+    EXPECT_EQ(result.tracks, 3);
+    const struct {
+        const char* file;
+        const char* backend;
+        const char* format;
+        const char* player;
+        const char* platform;
+        const char* title;
+        double duration;
+    } expected[] = {
+        {"gba/first.minigsf", "gsf", "MiniGSF", "mGBA", "gba", "First", 68},
+        {"psx/second.minipsf", "psf", "MiniPSF", "UPSE", "playstation", "Second", 2},
+        {"cps/third.miniqsf", "qsf", "MiniQSF", "z80ex e voci QSound proprie, senza eco né filtri Q1", "arcade",
+         "Third", 35},
+    };
+    for (const auto& e : expected) {
+        const auto track = library.track(at(e.file));
+        ASSERT_TRUE(track) << e.file;
+        EXPECT_EQ(track->backend, e.backend);
+        EXPECT_EQ(track->format, e.format);
+        EXPECT_EQ(track->player, e.player);
+        EXPECT_EQ(track->platform, e.platform);
+        EXPECT_EQ(track->title, e.title);
+        EXPECT_EQ(track->author, "Composer");
+        EXPECT_EQ(track->duration, e.duration);
+        EXPECT_EQ(library.subsongDurations(at(e.file)), std::vector<std::optional<double>>{e.duration});
+    }
+    EXPECT_FALSE(library.track(at("gba/tones.gsflib")));
+    EXPECT_FALSE(library.track(at("psx/tone.psflib")));
+    EXPECT_FALSE(library.track(at("cps/board.qsflib")));
 }
 
 TEST_F(LibraryScan, Failures) {

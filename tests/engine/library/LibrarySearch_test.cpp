@@ -8,6 +8,7 @@
 namespace {
 
 using qz::test::makeTrack;
+using qz::test::pairs;
 using qz::test::RowWriter;
 using qz::test::TempDir;
 
@@ -15,14 +16,6 @@ std::vector<std::string> refs(const qz::LibrarySearchResult& result) {
     std::vector<std::string> list;
     for (const qz::LibraryTrack& track : result.tracks) {
         list.push_back(track.ref);
-    }
-    return list;
-}
-
-std::vector<std::pair<std::string, int>> pairs(const std::vector<qz::LibraryFacet>& facets) {
-    std::vector<std::pair<std::string, int>> list;
-    for (const qz::LibraryFacet& facet : facets) {
-        list.emplace_back(facet.value, facet.count);
     }
     return list;
 }

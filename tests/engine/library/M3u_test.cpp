@@ -219,6 +219,26 @@ TEST_F(M3uFiles, ImportKeepsExistingFilesOnce) {
     EXPECT_EQ(library.playlists().size(), 1u);
 }
 
+// A player on Windows writes its relative paths with backslashes; a location that does not exist as
+// written is tried again with them as separators.
+TEST_F(M3uFiles, ImportReadsBackslashesAsSeparatorsWhenTheLocationIsMissing) {
+    fs::create_directories(dir.path() / "lists");
+    writeText(dir.path() / "odd\\name.mod", "x");
+    writeText(dir.path() / "lists" / "win.m3u", "#EXTM3U\r\n"
+                                                "..\\music\\a.mod\r\n"
+                                                "../odd\\name.mod\r\n"
+                                                "..\\arch.zip\\sub\\x.mod\r\n"
+                                                "..\\music\\gone.mod\r\n");
+    const qz::M3uImportResult result = library.importM3u(dir.path() / "lists" / "win.m3u");
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(result.missing, 1);
+    const auto entries = library.playlistEntries(result.id);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].ref, at("music/a.mod"));
+    EXPECT_EQ(entries[1].ref, at("odd\\name.mod")) << "a name holding a backslash is found as written";
+    EXPECT_EQ(entries[2].ref, at("arch.zip") + "/sub/x.mod");
+}
+
 TEST_F(M3uFiles, ImportFailures) {
     writeText(dir.path() / "gone.m3u", "#EXTM3U\n#PLAYLIST:Gone\nmissing.mod\nhttp://example.invalid/a\n");
     writeText(dir.path() / "empty.m3u", "");
@@ -233,6 +253,8 @@ TEST_F(M3uFiles, ImportFailures) {
     EXPECT_EQ(failureOf([&] { library.importM3u(dir.path() / "utf16.m3u"); }),
               "nessun brano di utf16.m3u si trova su questo computer");
     EXPECT_EQ(failureOf([&] { library.importM3u(dir.path() / "nothing.m3u"); }), "impossibile leggere nothing.m3u");
+    fs::create_directory(dir.path() / "folder.m3u");
+    EXPECT_EQ(failureOf([&] { library.importM3u(dir.path() / "folder.m3u"); }), "impossibile leggere folder.m3u");
     EXPECT_EQ(failureOf([&] { library.importM3u(dir.path() / "tab.m3u"); }),
               "percorso con tabulazione o a capo, non utilizzabile in una playlist: " + at("tab\tname.mod"));
     EXPECT_TRUE(library.playlists().empty());

@@ -1,6 +1,8 @@
 #include "core/BuiltinDecoders.h"
 
 #include "ChipTestSupport.h"
+#include "S98Files.h"
+#include "YmFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,11 @@ TEST(ChipRegistration, BackendsTakeTheirPlacesInTheFixedOrder) {
     EXPECT_LT(place("miniaudio"), place("xa"));
     EXPECT_LT(place("xa"), place("gme"));
     EXPECT_LT(place("gme"), place("sid"));
-    EXPECT_LT(place("sid"), place("openmpt"));
+    EXPECT_LT(place("sid"), place("atariaudio"));
+    EXPECT_LT(place("atariaudio"), place("ffmpeg"));
+    EXPECT_LT(place("ffmpeg"), place("s98"));
+    EXPECT_LT(place("s98"), place("88emu"));
+    EXPECT_LT(place("88emu"), place("openmpt"));
     EXPECT_EQ(registry.find("xa")->description(), "XA ADPCM: l'audio in streaming dei CD della PlayStation");
     EXPECT_EQ(registry.find("gme")->description(),
               "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)");
@@ -49,6 +55,29 @@ TEST(ChipRegistration, RealFilesReachTheirBackendAmongAllOthers) {
     for (const auto& c : cases) {
         const auto decoder = registry.open(sourceOf(fixture(c.path)), OutputSpec{});
         EXPECT_EQ(decoder->info().backend, c.backend) << c.path;
+    }
+}
+
+TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
+    DecoderRegistry registry;
+    registerBuiltinDecoders(registry);
+    test::YmTune tune;
+    tune.frames.assign(10, test::toneFrame(284));
+    test::S98Spec log;
+    log.devices = {{1, 2000000}};
+    log.stream.tone(0, 0, 284).wait(100).end();
+    const struct {
+        const char* name;
+        test::Bytes bytes;
+        const char* backend;
+    } cases[] = {
+        {"tune.ym", test::makeYm(tune), "atariaudio"},
+        {"tune.ym", test::makeLha("tune.ym", test::makeYm(tune)), "atariaudio"},
+        {"song.s98", test::makeS98(log), "s98"},
+    };
+    for (const auto& c : cases) {
+        const auto decoder = registry.open(sourceOf(c.name, c.bytes), OutputSpec{});
+        EXPECT_EQ(decoder->info().backend, c.backend) << c.name;
     }
 }
 

@@ -164,6 +164,15 @@ TEST(GmeDecoder, RealGbsPlaysWithItsVoicesAndDetails) {
     EXPECT_NEAR(decoder->position(), 2.0, 0.05);
 }
 
+// The track ends with its fade: a seek beyond it lands there and nothing more plays.
+TEST(GmeDecoder, SeekPastTheEndStopsAtTheEndOfTheFade) {
+    auto decoder = GmeDecoderFactory().open(sourceOf(fixture("gbsplay/usr/share/doc/gbsplay/examples/nightmode.gbs")),
+                                            OutputSpec{8000});
+    decoder->seek(500.0);
+    EXPECT_NEAR(decoder->position(), 158.0, 0.001);
+    EXPECT_LT(renderFrames(*decoder, 8000).size() / 2, 8000u / 5);
+}
+
 TEST(GmeDecoder, NsfPlaysItsSongsAndSeeks) {
     auto decoder = open(makeNsf());
     EXPECT_EQ(describe(decoder->info()), describe({.backend = "gme",

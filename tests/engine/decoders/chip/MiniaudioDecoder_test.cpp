@@ -1,6 +1,7 @@
 #include "decoders/chip/MiniaudioDecoder.h"
 
 #include "ChipTestSupport.h"
+#include "core/AudioFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,46 @@ TEST(MiniaudioDecoder, RealFilesPlayAtTheOutputRateWithTheirDetails) {
                 ASSERT_EQ(samples[i], samples[i + 1]) << "frame " << i / 2;
             }
         }
+    }
+}
+
+// An MP3's duration is what it decodes to: from the LAME header when there is one, else from its
+// frames, never the guess from its size and bitrate that counts the tags at its end as audio.
+TEST(MiniaudioDecoder, Mp3DurationIsTheDecodedLength) {
+    test::TempDir dir;
+    const std::filesystem::path lame = dir.path() / "lame.mp3";
+    {
+        const auto writer = createAudioFileWriter(lame, 44100, {});
+        std::vector<float> tone(2 * 44100);
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<float>(0.5 * std::sin(static_cast<double>(i / 2) * 0.06));
+        }
+        writer->write(tone.data(), 44100);
+        writer->finish();
+    }
+    Bytes id3v1 = text("TAG");
+    id3v1.resize(128, 0);
+    // An APEv2 tag of one item, between its header and its footer.
+    const Bytes item = Bytes{5, 0, 0, 0, 0, 0, 0, 0} + text("Title") + Bytes{0} + text("Hello");
+    const auto apeFrame = [&](std::uint8_t flags) {
+        return text("APETAGEX") + Bytes{0xD0, 0x07, 0, 0, static_cast<std::uint8_t>(item.size() + 32), 0, 0, 0} +
+               Bytes{1, 0, 0, 0, 0, 0, 0, flags} + Bytes(8, 0);
+    };
+    const SourceFile cases[] = {
+        sourceOf(fixture(kFiles[1].path)),
+        sourceOf(fixture(kFiles[2].path)),
+        sourceOf("tagged.mp3", mpegFrames(100) + id3v1),
+        sourceOf("ape.mp3", mpegFrames(100) + apeFrame(0xA0) + item + apeFrame(0x80) + id3v1),
+        sourceOf("cover.mp3", id3(65536) + mpegFrames(100)),
+        sourceOf(lame),
+    };
+    MiniaudioDecoderFactory factory;
+    for (const SourceFile& source : cases) {
+        SCOPED_TRACE(source.path);
+        const auto decoder = factory.open(source, OutputSpec{44100});
+        ASSERT_TRUE(decoder->info().duration.has_value());
+        const std::uint64_t frames = renderFrames(*decoder, 44100 * 20).size() / 2;
+        EXPECT_EQ(std::llround(*decoder->info().duration * 44100), static_cast<long long>(frames));
     }
 }
 

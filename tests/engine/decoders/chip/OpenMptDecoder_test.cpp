@@ -144,6 +144,22 @@ TEST(OpenMptDecoder, SubsongsOfAPatchedOrderListSwitch) {
     EXPECT_DOUBLE_EQ(*decoder->info().duration, first);
 }
 
+// A seek past a subsong's end stays in that subsong, at its end.
+TEST(OpenMptDecoder, SeekPastTheEndOfASubsongStopsThere) {
+    auto bytes = test::readBytes(fixture(kPingus + "gd-matth.it"));
+    ASSERT_GT(bytes.size(), 0xC0u + 6);
+    bytes[0xC0 + 6] = 0xFF;
+    auto decoder = OpenMptDecoderFactory().open(sourceOf("split.it", bytes), OutputSpec{8000});
+    ASSERT_EQ(decoder->info().subsongCount, 2);
+    for (std::int32_t subsong : {0, 1}) {
+        SCOPED_TRACE(subsong);
+        decoder->selectSubsong(subsong);
+        decoder->seek(10000.0);
+        EXPECT_NEAR(decoder->position(), *decoder->info().duration, 0.05);
+        EXPECT_LT(renderFrames(*decoder, 8000).size() / 2, 8000u / 5);
+    }
+}
+
 TEST(OpenMptDecoder, SeekMovesThePositionAndPastTheEndEnds) {
     OpenMptDecoderFactory factory;
     auto decoder = factory.open(sourceOf(fixture(kPingus + "success_1.it")), OutputSpec{8000});

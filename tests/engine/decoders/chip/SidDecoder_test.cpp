@@ -1,12 +1,12 @@
 #include "decoders/chip/SidDecoder.h"
 
 #include "ChipFiles.h"
+#include "support/Tone.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace qz {
 namespace {
@@ -23,19 +23,9 @@ using test::sidFrequency;
 
 constexpr std::int32_t kRate = 48000;
 
-// Strength of one pitch in both channels together (Goertzel), relative to full scale. With two chips
-// each has a side of its own.
+// Strength of one pitch in both channels together. With two chips each has a side of its own.
 double level(const std::vector<float>& stereo, double hz) {
-    const double w = 2 * std::numbers::pi * hz / kRate;
-    double s1 = 0;
-    double s2 = 0;
-    const std::size_t frames = stereo.size() / 2;
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double s = stereo[i * 2] + stereo[i * 2 + 1] + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return std::sqrt(s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / static_cast<double>(frames);
+    return test::toneLevel(stereo, hz, kRate);
 }
 
 std::unique_ptr<Decoder> open(const Psid& psid) {

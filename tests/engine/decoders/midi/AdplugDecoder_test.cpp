@@ -258,8 +258,9 @@ TEST(AdplugDecoder, PlayerWithoutAUsableRateEndsItsSubsong) {
     EXPECT_FALSE(decoder->info().duration.has_value());
     std::vector<float> buffer(2 * 4096);
     EXPECT_EQ(decoder->render(buffer.data(), 4096), 0u);
+    // A seek lands where the subsong ended.
     decoder->seek(5.0);
-    EXPECT_DOUBLE_EQ(decoder->position(), 5.0);
+    EXPECT_DOUBLE_EQ(decoder->position(), 0.0);
     EXPECT_EQ(decoder->render(buffer.data(), 4096), 0u);
 }
 
@@ -277,18 +278,31 @@ TEST(AdplugDecoder, SubsongThatOutlastsTenMinutesStopsAfterThem) {
 
 TEST(AdplugDecoder, SeekReplaysTheTuneToTheTarget) {
     const auto decoder = open("half.raw", rawTune(kSixtyHz, {30})); // 30 ticks
-    // 14.4 ticks in: whole ticks are replayed, so the tune goes on after the fifteenth.
+    const double length = *decoder->info().duration;
+    // 14.4 ticks in: the tune goes on from there, inside the fifteenth tick.
     decoder->seek(0.24);
     EXPECT_DOUBLE_EQ(decoder->position(), 0.24);
     const auto rest = renderFrames(*decoder, kRate);
-    EXPECT_NEAR(static_cast<double>(rest.size() / 2), 15 * kSixtyHz / kRawClockHz * kRate, 2);
+    EXPECT_NEAR(static_cast<double>(rest.size() / 2), (length - 0.24) * kRate, 2);
     EXPECT_GT(peak(rest), 0.05);
 
+    // Past the end the position is where the subsong ends, and nothing more plays.
     decoder->seek(3.0);
-    EXPECT_DOUBLE_EQ(decoder->position(), 3.0);
+    EXPECT_NEAR(decoder->position(), length, 1.0 / kRate);
     EXPECT_EQ(decoder->render(std::vector<float>(2048).data(), 1024), 0u);
     decoder->seek(0.0);
     EXPECT_NEAR(static_cast<double>(renderFrames(*decoder, kRate).size() / 2), kRate / 2.0, kRate / 1000.0 + 1);
+}
+
+// A capture that holds one note through a single wait of eight seconds: that wait is one tick.
+TEST(AdplugDecoder, SeekIntoOneLongWaitLandsInsideIt) {
+    const auto decoder = open("long.dro", droV1(join({voice(2), {{0xB2, kKeyOnHigh}}}), 8000));
+    ASSERT_NEAR(*decoder->info().duration, 8.0, 0.01);
+    decoder->seek(5.25);
+    EXPECT_DOUBLE_EQ(decoder->position(), 5.25);
+    const auto rest = renderFrames(*decoder, 10 * kRate);
+    EXPECT_NEAR(static_cast<double>(rest.size() / 2), 2.75 * kRate, 2);
+    EXPECT_GT(peak(rest), 0.05);
 }
 
 TEST(AdplugDecoder, MutesHoldAcrossSeeksAndSubsongChanges) {

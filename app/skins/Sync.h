@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+#include <utility>
+
+// The views of both skins are built once and kept. At every notification of the player controller
+// (each 33 ms poll among them) the skin calls sync() down its tree, and each view sets only what
+// differs from what it shows, so an unchanged view neither relays out nor repaints. These helpers are
+// the comparisons they share.
+
+// Stores the value and says whether it changed.
+template <typename T, typename U> bool syncField(T& field, U&& value) {
+    if (field == value) {
+        return false;
+    }
+    field = std::forward<U>(value);
+    return true;
+}
+
+// Shows or hides the view only when that changes: setVisible relays out even when nothing changes.
+inline void syncVisible(QWidget* view, bool shown) {
+    if (view->isHidden() == shown) {
+        view->setVisible(shown);
+    }
+}

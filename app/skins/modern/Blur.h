@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QBrush>
+#include <QImage>
+#include <QPainterPath>
+#include <QPen>
+
+class QPainter;
+
+namespace modern {
+
+// QPainter has no blur: these approximate a Gaussian blur of the given sigma by three box blurs.
+
+// Blurs a premultiplied ARGB image in place.
+void blurImage(QImage& image, qreal sigma);
+// The image made `factor` times larger with bilinear filtering. Done here rather than by QPainter,
+// whose smooth scaling hands the rows to a thread pool: a small image at 30 frames a second costs far
+// more in hand-offs than in arithmetic.
+QImage enlarged(const QImage& source, int factor);
+// Paints the path stroked with the pen (or filled with the brush when the pen is none), blurred, at
+// the opacity. `scale` below 1 blurs a smaller image and draws it enlarged, which is far cheaper for
+// wide soft glows and looks the same.
+void paintBlurred(QPainter& painter, const QPainterPath& path, const QPen& pen, const QBrush& brush, qreal sigma,
+                  qreal opacity, qreal scale = 1.0);
+
+} // namespace modern

@@ -1,0 +1,174 @@
+#include "skins/modern/ModernSkin.h"
+
+#include "l10n/L10n.h"
+#include "player/FileDrop.h"
+#include "player/PlayerController.h"
+#include "skins/Sync.h"
+#include "skins/modern/Aside.h"
+#include "skins/modern/DropOverlay.h"
+#include "skins/modern/ErrorBanner.h"
+#include "skins/modern/Header.h"
+#include "skins/modern/MainColumn.h"
+#include "skins/modern/MiniPlayer.h"
+#include "skins/modern/Palette.h"
+#include "skins/modern/Sidebar.h"
+#include "skins/modern/Theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace modern {
+
+namespace {
+
+constexpr int gap = 20;
+
+} // namespace
+
+ModernSkin::ModernSkin(PlayerController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller), state_(controller, [this] { sync(); }), dropOverlay_(new DropOverlay),
+      header_(new Header(controller)), bannerGap_(new QWidget), banner_(new ErrorBanner),
+      sidebar_(
+          new Sidebar(controller, [this](Section section,
+                                         std::optional<std::int64_t> playlist) { state_.show(section, playlist); })),
+      widePage_(new QWidget), narrowPage_(new QScrollArea), otherPage_(new QWidget),
+      miniPlayer_(new MiniPlayer(controller, [this] { state_.show(Section::nowPlaying); })),
+      mainColumn_(new MainColumn(controller, [this] { state_.show(Section::library); })),
+      aside_(new Aside(controller)) {
+    setAutoFillBackground(true);
+    setPalette(theme());
+    styleToolTips();
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(margin, margin, margin, margin);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    bannerGap_->setFixedHeight(12);
+    column->addWidget(bannerGap_);
+    column->addWidget(banner_);
+    column->addSpacing(gap);
+    body_ = new QHBoxLayout;
+    body_->setSpacing(gap);
+    column->addLayout(body_, 1);
+    bannerGap_->hide();
+    banner_->hide();
+
+    body_->addWidget(sidebar_);
+    auto* pages = new QVBoxLayout;
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->addWidget(widePage_, 1);
+    pages->addWidget(narrowPage_, 1);
+    pages->addWidget(otherPage_, 1);
+    body_->addLayout(pages, 1);
+    aside_->setFixedWidth(320);
+    body_->addWidget(aside_);
+
+    widePageColumn_ = new QVBoxLayout(widePage_);
+    widePageColumn_->setContentsMargins(0, 0, 0, 0);
+
+    auto* narrowInner = new QWidget;
+    narrowColumn_ = new QVBoxLayout(narrowInner);
+    narrowColumn_->setContentsMargins(0, 0, 0, 0);
+    narrowColumn_->setSpacing(gap);
+    styleScrollColumn(*narrowPage_, narrowInner);
+
+    auto* other = new QVBoxLayout(otherPage_);
+    other->setContentsMargins(0, 0, 0, 0);
+    other->setSpacing(gap);
+    other->addWidget(miniPlayer_);
+    // The library and playlist panels take the rest of this page.
+    other->addStretch(1);
+
+    drop_ = new FileDrop(
+        controller.messenger(), [this](const QStringList& paths) { state_.dropped(this, paths); }, dropOverlay_,
+        content, this);
+    connect(&controller, &PlayerController::changed, this, [this] {
+        if (isVisible()) {
+            sync();
+        }
+    });
+    arrange();
+}
+
+ModernSkin::~ModernSkin() = default;
+
+bool ModernSkin::arrange() {
+    const bool wide = width() - 2 * margin >= wideWidth;
+    const Section section = state_.shownSection();
+    if (arranged_ && wide == wide_ && section == arrangedSection_) {
+        return false;
+    }
+    const bool moved = !arranged_ || wide != wide_;
+    wide_ = wide;
+    arrangedSection_ = section;
+    arranged_ = true;
+    if (moved) {
+        sidebar_->setFixedWidth(wide ? 232 : 216);
+        mainColumn_->setWide(wide);
+        widePageColumn_->removeWidget(mainColumn_);
+        narrowColumn_->removeWidget(mainColumn_);
+        narrowColumn_->removeWidget(aside_);
+        body_->removeWidget(aside_);
+        if (wide) {
+            widePageColumn_->addWidget(mainColumn_);
+            body_->addWidget(aside_);
+        } else {
+            narrowColumn_->addWidget(mainColumn_);
+            narrowColumn_->addWidget(aside_);
+        }
+    }
+    const bool now = section == Section::nowPlaying;
+    syncVisible(widePage_, now && wide);
+    syncVisible(narrowPage_, now && !wide);
+    syncVisible(otherPage_, !now);
+    syncVisible(aside_, wide || now);
+    return true;
+}
+
+void ModernSkin::sync() {
+    const AppLocalizations& texts = l10n(this);
+    header_->sync(texts);
+    sidebar_->sync(texts, state_.shownSection(), state_.shownPlaylist());
+    const auto& message = controller_.message();
+    syncVisible(bannerGap_, message.has_value());
+    syncVisible(banner_, message.has_value());
+    if (message) {
+        banner_->setText(*message);
+    }
+    dropOverlay_->sync(texts);
+    arrange();
+    if (arrangedSection_ == Section::nowPlaying) {
+        mainColumn_->sync(texts);
+    } else {
+        miniPlayer_->sync(texts);
+    }
+    if (!aside_->isHidden()) {
+        aside_->sync(texts, wide_, !wide_ || arrangedSection_ == Section::nowPlaying);
+    }
+}
+
+void ModernSkin::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    drop_->setGeometry(rect());
+    if (arrange() && isVisible()) {
+        sync();
+    }
+}
+
+void ModernSkin::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    sync();
+}
+
+// A new catalogue retranslates in place.
+void ModernSkin::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && isVisible()) {
+        sync();
+    }
+}
+
+} // namespace modern

@@ -1,0 +1,62 @@
+#include "skins/modern/NameDialog.h"
+
+#include "l10n/L10n.h"
+#include "skins/OverlayHost.h"
+#include "skins/modern/DialogButton.h"
+#include "skins/modern/DialogFrame.h"
+#include "skins/modern/TextField.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace modern {
+
+NameDialog::NameDialog(const AppLocalizations& texts, const QString& title, const QString& confirmLabel,
+                       const QString& initial, Done done, QWidget* parent)
+    : QWidget(parent), field_(new TextField), done_(std::move(done)) {
+    field_->setHint(texts.playlistNameHint());
+    field_->edit()->setText(initial);
+    field_->edit()->selectAll();
+    connect(field_->edit(), &QLineEdit::returnPressed, this, &NameDialog::submit);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(field_);
+    auto* cancel = new DialogButton(DialogButton::Kind::plain, [this] { finish(std::nullopt); });
+    auto* confirm = new DialogButton(DialogButton::Kind::primary, [this] { submit(); });
+    cancel->setLabel(texts.cancel());
+    confirm->setLabel(confirmLabel);
+    auto* frame = new DialogFrame(420, body, {cancel, confirm});
+    frame->setTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    setFocusProxy(field_);
+}
+
+void NameDialog::submit() {
+    const QString name = field_->edit()->text().trimmed();
+    finish(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+}
+
+void NameDialog::finish(std::optional<QString> name) {
+    Done done = std::move(done_);
+    done_ = nullptr;
+    if (OverlayHost* host = OverlayHost::of(this)) {
+        host->finish();
+    }
+    if (done) {
+        done(std::move(name));
+    }
+}
+
+void askName(QWidget* context, const QString& confirmLabel, const QString& title, NameDialog::Done done,
+             const QString& initial) {
+    // Completing and dismissing share the one callback.
+    auto shared = std::make_shared<NameDialog::Done>(std::move(done));
+    auto* dialog = new NameDialog(l10n(context), title, confirmLabel, initial,
+                                  [shared](std::optional<QString> name) { (*shared)(std::move(name)); });
+    OverlayHost::open(context, dialog, {}, [shared] { (*shared)(std::nullopt); });
+}
+
+} // namespace modern

@@ -1,0 +1,22 @@
+#include "skins/modern/OpenFiles.h"
+
+#include "l10n/L10n.h"
+#include "player/PlayerController.h"
+#include "skins/SkinText.h"
+#include "skins/modern/MessageBar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace modern {
+
+void openFiles(QWidget* context, PlayerController& controller) {
+    controller.openFiles([view = QPointer<QWidget>(context)](const AddedFiles& result) {
+        if (result.imports.empty() || !view) {
+            return;
+        }
+        notify(view, addedFilesMessage(l10n(view), result.added, result.found, result.imports));
+    });
+}
+
+} // namespace modern

@@ -1,0 +1,126 @@
+#include "skins/modern/ScopePainter.h"
+
+#include "skins/modern/Blur.h"
+#include "skins/modern/Palette.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace modern {
+
+namespace {
+
+// The glow is drawn and blurred at a quarter of the size, then enlarged: at its softness that looks
+// the same and costs a sixteenth.
+constexpr int glowScale = 4;
+// The trace's colour steps from orange to violet across the width.
+constexpr int bands = 16;
+
+QColor across(qreal x, qreal width, qreal alpha) {
+    QColor colour = blend(Palette::orange, Palette::violet, width > 0 ? x / width : 0.0);
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+// The points with one more wherever a segment crosses the border between two colour bands.
+QPolygonF splitAtBands(const QPolygonF& points, qreal width) {
+    QPolygonF split;
+    split.reserve(points.size() + bands);
+    const qreal band = width / bands;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0 && band > 0) {
+            const QPointF a = points[i - 1];
+            const QPointF b = points[i];
+            for (qreal edge = (std::floor(a.x() / band) + 1) * band; edge < b.x(); edge += band) {
+                split.append(a + (b - a) * ((edge - a.x()) / (b.x() - a.x())));
+            }
+        }
+        split.append(points[i]);
+    }
+    return split;
+}
+
+// Draws the trace as hairlines, band by band in the colour of its place, once for each offset, so
+// that the offsets together give it its width. QPainter draws hairlines straight onto the pixels; a
+// wide antialiased stroke of a thousand points goes through an outline whose filling costs twenty
+// times more.
+void drawHairlines(QPainter& painter, const QPolygonF& points, qreal width, qreal alpha,
+                   std::initializer_list<QPointF> offsets) {
+    const qreal band = width / bands;
+    qsizetype start = 0;
+    while (start + 1 < points.size()) {
+        const qreal left = band > 0 ? std::floor(points[start].x() / band + 1e-9) * band : 0.0;
+        qsizetype end = start + 1;
+        while (end + 1 < points.size() && points[end].x() < left + band - 1e-9) {
+            ++end;
+        }
+        painter.setPen(QPen(across(left + band / 2.0, width, alpha), 0.0));
+        for (const QPointF& offset : offsets) {
+            painter.translate(offset);
+            painter.drawPolyline(points.data() + start, static_cast<int>(end - start + 1));
+            painter.translate(-offset);
+        }
+        start = end;
+    }
+}
+
+} // namespace
+
+ScopePainter::ScopePainter(int channel, QWidget* parent) : QWidget(parent), channel_(channel) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ScopePainter::setSamples(const PlayerController::ScopeBuffer& samples) {
+    if (samples != samples_) {
+        samples_ = samples;
+        update();
+    }
+}
+
+QPolygonF ScopePainter::trace(const std::vector<float>& samples, int channel, const QSizeF& size) {
+    const qreal w = size.width();
+    const qreal mid = size.height() / 2.0;
+    const std::size_t frames = samples.size() / 2;
+    if (frames < 2) {
+        return QPolygonF({QPointF(0.0, mid), QPointF(w, mid)});
+    }
+    QPolygonF points(static_cast<qsizetype>(frames));
+    const qreal step = w / static_cast<qreal>(frames - 1);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const float sample = samples[2 * i + static_cast<std::size_t>(channel)];
+        // A sample that is not a number draws as silence.
+        const qreal v = std::isfinite(sample) ? std::clamp(static_cast<qreal>(sample), -1.0, 1.0) : 0.0;
+        points[static_cast<qsizetype>(i)] = QPointF(static_cast<qreal>(i) * step, mid - v * (mid - 4.0));
+    }
+    return points;
+}
+
+void ScopePainter::paintEvent(QPaintEvent*) {
+    static const std::vector<float> silence;
+    const qreal w = width();
+    QPolygonF points = trace(samples_ ? *samples_ : silence, channel_, size());
+    points = splitAtBands(points, w);
+
+    // The glow: about 7 px wide, blurred with a sigma of 4 px, at 30 %.
+    QImage glow((width() + glowScale - 1) / glowScale, (height() + glowScale - 1) / glowScale,
+                QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter small(&glow);
+        small.setRenderHint(QPainter::Antialiasing);
+        small.scale(1.0 / glowScale, 1.0 / glowScale);
+        // One hairline at a quarter of the size is 4 px wide; the blur spreads it to the glow's width.
+        drawHairlines(small, points, w, 0.3, {QPointF(0, 0)});
+    }
+    blurImage(glow, 4.0 / glowScale);
+
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), enlarged(glow, glowScale));
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The trace: three hairlines around the points make it 2 px wide in every direction.
+    drawHairlines(painter, points, w, 1.0, {QPointF(0, -0.6), QPointF(0.52, 0.3), QPointF(-0.52, 0.3)});
+}
+
+} // namespace modern

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "skins/TextStyle.h"
+#include "skins/modern/Palette.h"
+
+namespace modern {
+
+// The modern skin's two families: Sora for words, JetBrainsMono for numbers, times, paths and ids.
+TextStyle sora(qreal size, int weight = 400, const QColor& color = Palette::text);
+TextStyle mono(qreal size, int weight = 400, const QColor& color = Palette::mutedText);
+// Section labels (their texts are upper-case in the catalogue).
+TextStyle label();
+
+} // namespace modern

@@ -1,0 +1,85 @@
+#include "skins/modern/Transport.h"
+
+#include "l10n/AppLocalizations.h"
+#include "player/PlayerController.h"
+#include "skins/modern/Box.h"
+#include "skins/modern/Palette.h"
+#include "skins/modern/TextStyles.h"
+#include "skins/modern/WrapLayout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <cmath>
+
+namespace modern {
+
+Transport::Transport(PlayerController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller),
+      previous_(new RoundIconButton(Icon::skipPrevious, 48, false, [this] { controller_.previous(); })),
+      back_(new RoundIconButton(Icon::replay10, 48, false, [this] { controller_.seekBy(-10.0); })),
+      play_(new RoundIconButton(Icon::play, 68, true, [this] { controller_.togglePause(); })),
+      forward_(new RoundIconButton(Icon::forward10, 48, false, [this] { controller_.seekBy(10.0); })),
+      next_(new RoundIconButton(Icon::skipNext, 48, false, [this] { controller_.next(); })),
+      previousSubsong_(new FlatIconButton(Icon::chevronLeft,
+                                          [this] { controller_.selectSubsong(controller_.status().subsong - 1); })),
+      subsong_(new SpanLine),
+      nextSubsong_(new FlatIconButton(Icon::chevronRight,
+                                      [this] { controller_.selectSubsong(controller_.status().subsong + 1); })),
+      volume_(new VolumeSlider([this](double value) { controller_.setVolume(value); })) {
+    auto* groups = new WrapLayout(20, 12, true, this);
+
+    auto* buttons = new QWidget;
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(10);
+    for (QWidget* button :
+         {static_cast<QWidget*>(previous_), static_cast<QWidget*>(back_), static_cast<QWidget*>(play_),
+          static_cast<QWidget*>(forward_), static_cast<QWidget*>(next_)}) {
+        buttonRow->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    groups->addWidget(buttons);
+
+    auto* subsongBox = new Box(Palette::raised, Palette::border, 14.0);
+    auto* subsongRow = new QHBoxLayout(subsongBox);
+    subsongRow->setContentsMargins(2, 0, 2, 0);
+    subsongRow->setSpacing(0);
+    subsongRow->addWidget(previousSubsong_);
+    subsongRow->addWidget(subsong_);
+    subsongRow->addWidget(nextSubsong_);
+    groups->addWidget(subsongBox);
+
+    auto* volumeBox = new QWidget;
+    volumeBox->setFixedWidth(220);
+    auto* volumeRow = new QHBoxLayout(volumeBox);
+    volumeRow->setContentsMargins(0, 0, 0, 0);
+    volumeRow->setSpacing(10);
+    auto* speaker = new QLabel;
+    speaker->setFont(iconFont(20));
+    speaker->setText(QString(QChar(static_cast<char16_t>(Icon::volume))));
+    QPalette palette = speaker->palette();
+    palette.setColor(QPalette::WindowText, Palette::mutedText);
+    speaker->setPalette(palette);
+    volumeRow->addWidget(speaker);
+    volumeRow->addWidget(volume_, 1);
+    groups->addWidget(volumeBox);
+}
+
+void Transport::sync(const AppLocalizations& texts) {
+    const CoreStatus& status = controller_.status();
+    const bool playing = status.state == PlaybackState::playing;
+    previous_->setTooltip(texts.previousTrack());
+    back_->setTooltip(texts.back10Seconds());
+    play_->setTooltip(playing ? texts.pause() : texts.play());
+    play_->setIcon(playing ? Icon::pause : Icon::play);
+    forward_->setTooltip(texts.forward10Seconds());
+    next_->setTooltip(texts.nextTrack());
+    previousSubsong_->setTooltip(texts.previousSubsong());
+    nextSubsong_->setTooltip(texts.nextSubsong());
+    subsong_->setSpans(subsongSpans(texts, status.subsong + 1, std::max(status.subsongCount, 1),
+                                    sora(13, 400, Palette::softText), sora(13, 600, Palette::softText)));
+    volume_->setValue(controller_.volume());
+    volume_->setValueText(texts.volumePercent(std::lround(controller_.volume() * 100.0)));
+}
+
+} // namespace modern

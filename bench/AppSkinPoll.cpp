@@ -1,0 +1,133 @@
+// One 33 ms poll of the player as the modern skin sees it, while a track plays: the controller's poll
+// step, the skin's sync and the painting of what changed, with 1,000 entries in the queue and thirty
+// voices in the channel strip. At 30 polls a second, 2 ms a poll is 6 % of one core.
+#include "core/PlayerCore.h"
+#include "embed/MessageBus.h"
+#include "l10n/L10n.h"
+#include "l10n/LocaleChoice.h"
+#include "player/PlayerController.h"
+#include "skins/AppFonts.h"
+#include "skins/modern/ModernSkin.h"
+#include "skins/modern/ScopePainter.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// An engine that always plays: a new oscilloscope buffer at every poll, the position moving on.
+class PlayingCore : public PlayerCore {
+public:
+    void play(const QString&) override {}
+    void stop() override {}
+    void setPaused(bool) override {}
+    void seek(double) override {}
+    void selectSubsong(int) override {}
+    void setVolume(double) override {}
+    void setVividtone(double) override {}
+    void setChannelMuted(int, bool) override {}
+    CoreStatus status() override {
+        position_ += 0.033;
+        return CoreStatus{PlaybackState::playing, position_, 240.0, 0, 3};
+    }
+    std::vector<float> scope(int frames) override {
+        std::vector<float> samples(2 * static_cast<std::size_t>(frames));
+        phase_ += 0.37;
+        for (int i = 0; i < frames; ++i) {
+            const double t = phase_ + i * 2.0 * std::numbers::pi / 96.0;
+            samples[2 * i] = static_cast<float>(0.7 * std::sin(t));
+            samples[2 * i + 1] = static_cast<float>(0.5 * std::sin(1.5 * t));
+        }
+        return samples;
+    }
+    TrackDetails details() override {
+        TrackDetails details;
+        details.file = QStringLiteral("/music/chip/song.mod");
+        details.backend = QStringLiteral("openmpt");
+        details.format = QStringLiteral("ProTracker");
+        details.title = QStringLiteral("A song with thirty voices");
+        details.author = QStringLiteral("Someone");
+        details.subsongCount = 3;
+        details.duration = 240.0;
+        for (int i = 1; i <= 30; ++i) {
+            details.channels.append(QStringLiteral("Voce %1").arg(i));
+        }
+        return details;
+    }
+    std::vector<Track> collect(const QString&) override { return {}; }
+    std::vector<Backend> backends() override { return {{QStringLiteral("openmpt"), QStringLiteral("moduli")}}; }
+    std::vector<RolandDevice> rolandDevices() override { return {}; }
+    void addRolandRomDirectory(const QString&) override {}
+    void setRolandDevice(const QString&) override {}
+    void setSoundFont(const QString&) override {}
+    QString soundFont() override { return {}; }
+    bool canExportMp3() const override { return false; }
+    void startExport(const QString&, const QString&, int, double, const std::vector<int>&, const QString&,
+                     const QString&, const QString&) override {}
+    ExportStatus exportStatus() override { return {}; }
+    void cancelExport() override {}
+    void dispose() override {}
+
+private:
+    double position_ = 0.0;
+    double phase_ = 0.0;
+};
+
+void ModernSkinPoll(benchmark::State& state) {
+    embed::MessageBus bus;
+    PlayerController controller(std::make_unique<PlayingCore>(), true, nullptr, nullptr, bus.appMessenger());
+    std::vector<Track> queue;
+    for (int i = 0; i < 1000; ++i) {
+        const QString path = QStringLiteral("/music/chip/song%1.mod").arg(i);
+        queue.push_back({path, path, std::nullopt});
+    }
+    controller.enqueue(queue);
+    controller.setVividtone(0.5);
+
+    QWidget window;
+    provideAppLocalizations(&window, lookupAppLocalizations(AppLocale{QStringLiteral("en")}));
+    auto* skin = new modern::ModernSkin(controller, &window);
+    window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    skin->resize(window.size());
+    window.show();
+    for (int i = 0; i < 5; ++i) {
+        controller.refresh();
+        QCoreApplication::processEvents();
+    }
+    for (auto _ : state) {
+        controller.refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(ModernSkinPoll)->Args({1440, 900})->Args({1100, 800})->Unit(benchmark::kMillisecond);
+
+// The part of a poll that paints: one channel's trace of 1,024 frames at the tile size of a wide window.
+void ScopeTrace(benchmark::State& state) {
+    PlayingCore core;
+    modern::ScopePainter trace(0);
+    trace.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    QImage image(trace.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        trace.setSamples(std::make_shared<const std::vector<float>>(core.scope(1024)));
+        trace.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+}
+BENCHMARK(ScopeTrace)->Args({230, 200})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    registerAppFonts(QStringLiteral(QZ_BIN_DIR "/data/fonts"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

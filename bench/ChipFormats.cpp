@@ -1,0 +1,134 @@
+// The formats played on our own chip cores, rendered at 48 kHz in 1024-frame blocks and reported as
+// multiples of real time (seconds of audio made per second of CPU): the PSG core alone, a YM file
+// with a digidrum and a SID voice running, an S98 log of three PSGs and one of a busy YM2608.
+#include "engine/decoders/chip/S98Files.h"
+#include "engine/decoders/chip/YmFiles.h"
+
+#include "chips/Psg.h"
+#include "decoders/chip/AtariAudioDecoder.h"
+#include "decoders/chip/S98Decoder.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr std::int32_t kRate = 48000;
+constexpr std::uint64_t kBlock = 1024;
+
+void reportRealTime(benchmark::State& state) {
+    state.counters["xRealTime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+
+void PsgCore(benchmark::State& state) {
+    qz::chips::Psg psg(qz::chips::Psg::Model::Ym2149, 2000000, kRate);
+    const std::uint8_t regs[14] = {0x1C, 0x01, 0xBD, 0x00, 0x7E, 0x00, 0x08, 0x30, 0x0F, 0x0E, 0x10, 0x00, 0x02, 0x0E};
+    for (int reg = 0; reg < 14; ++reg) {
+        psg.write(reg, regs[reg]);
+    }
+    std::vector<float> block(2 * kBlock);
+    for (auto _ : state) {
+        psg.render(block.data(), kBlock);
+        benchmark::DoNotOptimize(block.data());
+    }
+    reportRealTime(state);
+}
+BENCHMARK(PsgCore);
+
+// Renders the decoder over and over from its start.
+void play(benchmark::State& state, qz::DecoderFactory& factory, const char* name, const qz::test::Bytes& bytes) {
+    const auto decoder = factory.open(qz::SourceFile{name, bytes, {}}, qz::OutputSpec{kRate});
+    std::vector<float> block(2 * kBlock);
+    for (auto _ : state) {
+        if (decoder->render(block.data(), kBlock) == 0) {
+            decoder->seek(0);
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+    reportRealTime(state);
+}
+
+void YmFile(benchmark::State& state) {
+    qz::test::YmTune tune;
+    tune.magic = "YM6!";
+    tune.drums = {qz::test::Bytes(20000, 0)};
+    for (std::size_t i = 0; i < tune.drums[0].size(); ++i) {
+        tune.drums[0][i] = static_cast<std::uint8_t>(i % 16 < 8 ? 15 : 2);
+    }
+    tune.attributes = 5; // interleaved, 4-bit drums
+    for (int i = 0; i < 3000; ++i) {
+        qz::test::YmFrame f = qz::test::toneFrame(284, 189, 0);
+        f[1] |= 0x10;   // SID voice on A
+        f[6] |= 2 << 5; // predivider 10
+        f[14] = 245;    // 1 kHz
+        if (i % 50 == 0) {
+            f[3] |= 0x70; // drum on C
+            f[10] = 0;
+            f[8] |= 4 << 5; // predivider 50
+            f[15] = 5;      // 9.8 kHz
+        }
+        tune.frames.push_back(f);
+    }
+    qz::AtariAudioDecoderFactory factory;
+    play(state, factory, "bench.ym", qz::test::makeYm(tune));
+}
+BENCHMARK(YmFile);
+
+void S98Log(benchmark::State& state) {
+    qz::test::S98Spec spec;
+    spec.devices = {{1, 2000000}, {15, 1773400}, {4, 7987200}};
+    for (int note = 0; note < 600; ++note) {
+        for (int d = 0; d < 3; ++d) {
+            spec.stream.tone(d, note % 3, 100 + static_cast<std::uint32_t>((note * 37 + d * 11) % 400), 0x38);
+        }
+        spec.stream.wait(100);
+    }
+    spec.stream.end();
+    qz::S98DecoderFactory factory;
+    play(state, factory, "bench.s98", qz::test::makeS98(spec));
+}
+BENCHMARK(S98Log);
+
+// A YM2608 at full polyphony: six FM channels of four sounding operators each with the LFO's
+// vibrato and tremolo, the three SSG voices and ADPCM-B looping over its memory, new notes every
+// 100 ms.
+void S98Opna(benchmark::State& state) {
+    qz::test::S98Spec spec;
+    spec.devices = {{4, 7987200}};
+    qz::test::S98Stream& s = spec.stream;
+    s.write(0, 0, 0x22, 0x0B);
+    for (int c = 0; c < 6; ++c) {
+        s.opnSine(0, c, 600, 4);
+        const int port = c / 3;
+        const int slot = c % 3;
+        for (int offset : {0, 4, 8}) {
+            s.write(0, port, 0x40 + offset + slot, 20); // every operator heard or modulating
+            s.write(0, port, 0x60 + offset + slot, 0x85);
+        }
+        s.write(0, port, 0xB0 + slot, 0x3C); // algorithm 4, feedback 7
+        s.write(0, port, 0xB4 + slot, 0xF7);
+    }
+    for (int voice = 0; voice < 3; ++voice) {
+        s.tone(0, voice, 200 + 50 * static_cast<std::uint32_t>(voice), 0x38);
+    }
+    const std::pair<int, int> adpcm[] = {{0x01, 0xC0}, {0x02, 0},    {0x03, 0},    {0x04, 0xFF}, {0x05, 0x1F},
+                                         {0x09, 0x00}, {0x0A, 0x80}, {0x0B, 0xFF}, {0x00, 0xB0}};
+    for (const auto& [reg, value] : adpcm) {
+        s.write(0, 1, reg, value);
+    }
+    for (int note = 0; note < 300; ++note) {
+        for (int c = 0; c < 6; ++c) {
+            s.opnPitch(0, c, 500 + static_cast<std::uint32_t>((note * 37 + c * 101) % 600), 3 + c % 3);
+            s.write(0, 0, 0x28, 0xF0 | (c / 3) << 2 | c % 3);
+        }
+        s.wait(100);
+    }
+    s.end();
+    qz::S98DecoderFactory factory;
+    play(state, factory, "opna.s98", qz::test::makeS98(spec));
+}
+BENCHMARK(S98Opna);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,253 @@
+#include "SkinFixture.h"
+
+#include "skins/modern/ChannelChip.h"
+#include "skins/modern/KnobPainter.h"
+#include "skins/modern/Palette.h"
+#include "skins/modern/ProgressPainter.h"
+#include "skins/modern/ScopePainter.h"
+#include "skins/modern/StageLamps.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace qz::test;
+using modern::Palette;
+
+namespace {
+
+QImage paintKnob(const modern::KnobPainter& knob) {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::panel);
+    QPainter painter(&image);
+    knob.paint(painter, QSizeF(200, 200));
+    return image;
+}
+
+QColor at(const QImage& image, QPointF point) {
+    return image.pixelColor(static_cast<int>(std::floor(point.x())), static_cast<int>(std::floor(point.y())));
+}
+
+// A point of the knob at an angle clockwise from 3 o'clock and a distance from the centre.
+QPointF onKnob(double degrees, double distance) {
+    const double theta = degrees * std::numbers::pi / 180.0;
+    return QPointF(100.0 + distance * std::cos(theta), 100.0 + distance * std::sin(theta));
+}
+
+TEST(ModernPainters, TheKnobsDotPointsAtTheAmount) {
+    // The dot sits 12 px inside the inner knob (radius 74): lower left at 0, up at 0.5, lower right at 1.
+    struct Case {
+        double value;
+        double angle;
+    };
+    for (const Case& c : {Case{0.0, 135.0}, Case{0.5, 270.0}, Case{1.0, 405.0}}) {
+        SCOPED_TRACE(c.value);
+        for (bool dim : {false, true}) {
+            const QImage image = paintKnob({c.value, dim, false});
+            const QColor dot = at(image, onKnob(c.angle, 62.0));
+            EXPECT_TRUE(near(dot, dim ? Palette::labelText : Palette::text)) << describe(dot);
+            // The other two places hold no dot.
+            for (const Case& other : {Case{0.0, 135.0}, Case{0.5, 270.0}, Case{1.0, 405.0}}) {
+                if (other.value != c.value) {
+                    EXPECT_FALSE(near(at(image, onKnob(other.angle, 62.0)), Palette::text, 40));
+                }
+            }
+        }
+    }
+}
+
+TEST(ModernPainters, TheKnobsArcRunsFromOrangeThroughPinkToViolet) {
+    const QImage full = paintKnob({1.0, false, false});
+    // The stroke's middle is 92 px from the centre.
+    EXPECT_TRUE(near(at(full, onKnob(137.0, 92.0)), Palette::orange, 16)) << describe(at(full, onKnob(137.0, 92.0)));
+    EXPECT_TRUE(near(at(full, onKnob(270.0, 92.0)), Palette::pink, 16)) << describe(at(full, onKnob(270.0, 92.0)));
+    EXPECT_TRUE(near(at(full, onKnob(403.0, 92.0)), Palette::violet, 16)) << describe(at(full, onKnob(403.0, 92.0)));
+    // The gap at the bottom stays open.
+    EXPECT_FALSE(near(at(full, onKnob(90.0, 92.0)), Palette::orange, 60));
+
+    const QImage half = paintKnob({0.5, false, false});
+    EXPECT_TRUE(near(at(half, onKnob(200.0, 92.0)), modern::blend(Palette::orange, Palette::pink, 65.0 / 135.0), 20));
+    EXPECT_TRUE(near(at(half, onKnob(380.0, 92.0)), Palette::track, 6)) << describe(at(half, onKnob(380.0, 92.0)));
+
+    const QImage none = paintKnob({0.0, false, false});
+    EXPECT_TRUE(near(at(none, onKnob(270.0, 92.0)), Palette::track, 6));
+
+    // Dim: the arc shows at 30 %.
+    const QImage dim = paintKnob({1.0, true, false});
+    const QColor faint = at(dim, onKnob(270.0, 92.0));
+    EXPECT_LT(faint.red(), Palette::pink.red() - 60) << describe(faint);
+}
+
+TEST(ModernPainters, TheKnobsRimTurnsVioletWithTheFocus) {
+    const QColor focused = at(paintKnob({0.3, false, true}), QPointF(100.0 + 73.0, 100.0));
+    const QColor plain = at(paintKnob({0.3, false, false}), QPointF(100.0 + 73.5, 100.0));
+    EXPECT_TRUE(near(focused, Palette::violet, 20)) << describe(focused);
+    EXPECT_TRUE(near(plain, Palette::border, 20)) << describe(plain);
+}
+
+QImage paintScope(const std::vector<float>& samples) {
+    modern::ScopePainter scope(0);
+    scope.resize(200, 100);
+    scope.setSamples(std::make_shared<const std::vector<float>>(samples));
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::well);
+    scope.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+bool lit(const QColor& colour) {
+    return colour.red() + colour.green() + colour.blue() > 400;
+}
+
+TEST(ModernPainters, TheScopeIsFlatBelowTwoFramesAndReachesFourPixelsFromTheEdges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& samples : {std::vector<float>{}, std::vector<float>{0.9F, -0.9F}, std::vector<float>{0.9F}}) {
+        const QImage image = paintScope(samples);
+        for (int x : {3, 100, 196}) {
+            EXPECT_TRUE(lit(image.pixelColor(x, 50))) << x;
+            EXPECT_FALSE(lit(image.pixelColor(x, 40))) << x;
+        }
+    }
+    // +1.5 and -2 are clamped to full scale: 4 px from the top, then 4 px from the bottom.
+    const auto extremes = modern::ScopePainter::trace({1.5F, 0.0F, -2.0F, 0.0F}, 0, QSizeF(200, 100));
+    EXPECT_EQ(extremes, QPolygonF({QPointF(0, 4), QPointF(200, 96)}));
+    const QImage image = paintScope({1.5F, 0.0F, -2.0F, 0.0F});
+    EXPECT_TRUE(lit(image.pixelColor(2, 4)));
+    EXPECT_TRUE(lit(image.pixelColor(197, 95)));
+    EXPECT_FALSE(lit(image.pixelColor(2, 30)));
+    // The line from (0, 4) to (200, 96) is orange at its start and violet at its end.
+    EXPECT_TRUE(near(image.pixelColor(3, 5), Palette::orange, 40)) << describe(image.pixelColor(3, 5));
+    EXPECT_TRUE(near(image.pixelColor(196, 94), Palette::violet, 40)) << describe(image.pixelColor(196, 94));
+    // The right channel of the same frames, and samples that are not numbers, which count as silence.
+    EXPECT_EQ(modern::ScopePainter::trace({1.5F, 0.5F, -2.0F, nan}, 1, QSizeF(200, 100)),
+              QPolygonF({QPointF(0, 27), QPointF(200, 50)}));
+}
+
+QImage paintProgress(std::optional<double> fraction, double position) {
+    modern::ProgressPainter strip;
+    strip.resize(400, 28);
+    strip.setProgress(fraction, position);
+    QImage image(400, 28, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::panel);
+    strip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(ModernPainters, TheSeekBarFillsToTheFractionAndEndsInTheKnob) {
+    // A 16-second track at 0, 1.44 and 8 seconds.
+    for (double position : {0.0, 1.44, 8.0}) {
+        SCOPED_TRACE(position);
+        const double end = position / 16.0 * 400.0;
+        const QImage image = paintProgress(position / 16.0, position);
+        EXPECT_TRUE(near(image.pixelColor(static_cast<int>(end), 14), Palette::text, 8));
+        EXPECT_TRUE(near(image.pixelColor(static_cast<int>(end) + 14, 14), Palette::track, 6));
+        if (end > 20) {
+            EXPECT_FALSE(near(image.pixelColor(static_cast<int>(end) - 14, 14), Palette::track, 30));
+        }
+    }
+}
+
+TEST(ModernPainters, WithoutALengthASegmentSlidesAcross) {
+    struct Case {
+        double position;
+        double from, to;
+    };
+    // At 0 the segment is still outside; at 1.44 s it has just fully come in; at 8 s it touches the end.
+    for (const Case& c : {Case{0.0, 0.0, 0.0}, Case{1.44, 0.0, 0.18}, Case{8.0, 0.82, 1.0}}) {
+        SCOPED_TRACE(c.position);
+        const auto [from, to] = modern::ProgressPainter::segment(c.position);
+        EXPECT_NEAR(from, c.from, 1e-9);
+        EXPECT_NEAR(to, c.to, 1e-9);
+        const QImage image = paintProgress(std::nullopt, c.position);
+        for (int x = 4; x < 396; x += 8) {
+            const bool inside = x > c.from * 400 + 4 && x < c.to * 400 - 4;
+            const bool outside = x < c.from * 400 - 4 || x > c.to * 400 + 4;
+            if (inside) {
+                EXPECT_FALSE(near(image.pixelColor(x, 14), Palette::track, 30)) << x;
+            } else if (outside) {
+                EXPECT_TRUE(near(image.pixelColor(x, 14), Palette::track, 6)) << x;
+            }
+        }
+        // No knob without a length.
+        EXPECT_FALSE(near(image.pixelColor(static_cast<int>(c.to * 399), 6), Palette::text, 40));
+    }
+    EXPECT_NEAR(modern::ProgressPainter::segment(9.44).first, 0.0, 1e-9);
+    EXPECT_NEAR(modern::ProgressPainter::segment(9.44).second, 0.0, 1e-9);
+}
+
+TEST(ModernPainters, ChannelChipsShowTheirState) {
+    const QColor colour = Palette::pink;
+    struct Case {
+        const char* name;
+        bool audible, muted, soloed;
+        QColor border, fill, bar, solo;
+        bool struck;
+    };
+    const Case cases[] = {
+        {"playing", true, false, false, Palette::border, Palette::highlight, colour, Palette::highlight, false},
+        {"muted", false, true, false, Palette::dimBorder, Palette::well, Palette::track, Palette::well, true},
+        {"soloed", true, false, true, colour, Palette::highlight, colour, colour, false},
+        {"muted and soloed", true, true, true, colour, Palette::highlight, colour, colour, true},
+        {"silenced by a solo", false, false, false, Palette::dimBorder, Palette::well, Palette::track, Palette::well,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modern::ChannelChip chip(2, {}, {});
+        modern::ChannelChip::State state;
+        state.label = QStringLiteral("Voice 3");
+        state.audible = c.audible;
+        state.muted = c.muted;
+        state.soloed = c.soloed;
+        state.colour = colour;
+        chip.setState(state);
+        QImage image(chip.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Palette::panel);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_TRUE(near(image.pixelColor(22, 0), c.border, 10)) << describe(image.pixelColor(22, 0));
+        EXPECT_TRUE(near(image.pixelColor(4, 12), c.fill, 6)) << describe(image.pixelColor(4, 12));
+        EXPECT_TRUE(near(image.pixelColor(22, 27), c.bar, 6)) << describe(image.pixelColor(22, 27));
+        EXPECT_TRUE(near(image.pixelColor(8, 40), c.solo, 6)) << describe(image.pixelColor(8, 40));
+        // The strike-through reaches past the digit on both sides.
+        const QColor strike = image.pixelColor(16, 15);
+        EXPECT_EQ(!near(strike, c.fill, 20), c.struck) << describe(strike);
+    }
+}
+
+TEST(ModernPainters, TheStageLampsLightWithTheAmount) {
+    const auto english = lookupAppLocalizations(AppLocale{"en"});
+    struct Case {
+        double amount;
+        bool comparing;
+        std::array<double, 6> levels;
+    };
+    const Case cases[] = {
+        {0.0, false, {0, 0, 0, 0, 0, 0}},
+        {0.12, false, {0.12, 1.0, 0.12, 0.12 / 0.7, 0.02 / 0.9, 0}},
+        {0.5, false, {0.5, 1.0, 0.5, 0.5 / 0.7, 0.4 / 0.9, 0}},
+        {0.5, true, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amount << (c.comparing ? " comparing" : ""));
+        modern::StageLamps lamps;
+        lamps.sync(*english, c.amount, c.comparing);
+        lamps.resize(lamps.sizeHint());
+        QImage image(lamps.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Palette::panel);
+        lamps.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(lamps.row(i).level(), c.levels[static_cast<std::size_t>(i)], 1e-9) << i;
+            const QColor stage = modern::accentRamp(i / 5.0);
+            const double level = c.levels[static_cast<std::size_t>(i)];
+            const QColor expected =
+                level > 0 ? modern::blend(Palette::track, stage, 0.35 + 0.65 * level) : Palette::track;
+            const QPointF centre = lamps.lampCentre(i);
+            const QColor lamp = image.pixelColor(static_cast<int>(centre.x()), static_cast<int>(centre.y()));
+            EXPECT_TRUE(near(lamp, expected, 10)) << i << " " << describe(lamp) << " " << describe(expected);
+        }
+    }
+}
+
+} // namespace

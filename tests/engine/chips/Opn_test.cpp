@@ -1,0 +1,250 @@
+#include "chips/Opn.h"
+
+#include "FmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace qz::chips {
+namespace {
+
+using Model = Opn::Model;
+using test::cents;
+using test::frequencyOf;
+using test::leftChannel;
+using test::rms;
+
+constexpr double kOpnClock = 3993600.0;
+constexpr double kOpnaClock = 7987200.0;
+constexpr double kOpn2Clock = 7670453.0;
+// The SSG's voices in the YM2608's mute mask: its volume 0 is not quite silent.
+constexpr std::uint32_t kOpnaSsg = 0x1C0;
+
+std::vector<float> render(Opn& opn, std::size_t frames) {
+    std::vector<float> out(2 * frames);
+    opn.render(out.data(), frames);
+    return out;
+}
+
+// Channel c (0 to 5) as one sine: algorithm 7 with only operator 4 heard.
+void sineVoice(Opn& opn, int c, std::uint16_t fnumber, int block, int multiple = 1) {
+    const int port = c / 3;
+    const int slot = c % 3;
+    for (int offset : {0, 4, 8, 12}) {
+        opn.write(port, 0x30 + offset + slot, static_cast<std::uint8_t>(multiple));
+        opn.write(port, 0x40 + offset + slot, offset == 12 ? 0 : 127);
+        opn.write(port, 0x50 + offset + slot, 31);
+        opn.write(port, 0x80 + offset + slot, 0x0F);
+    }
+    opn.write(port, 0xB0 + slot, 7);
+    opn.write(port, 0xB4 + slot, 0xC0);
+    opn.write(port, 0xA4 + slot, static_cast<std::uint8_t>((block << 3) | (fnumber >> 8)));
+    opn.write(port, 0xA0 + slot, static_cast<std::uint8_t>(fnumber & 0xFF));
+    opn.write(0, 0x28, static_cast<std::uint8_t>(0x80 | (port << 2) | slot));
+}
+
+TEST(Opn, FnumberAndBlockGiveThePitchOfEachChip) {
+    // The OPN family's note: F-number × 2^(block - 1) × sample rate / 2^20, times the multiple.
+    struct Row {
+        Model model;
+        double clock;
+        int channel;
+        std::uint16_t fnumber;
+        int block;
+        int multiple;
+    };
+    const Row rows[] = {
+        {Model::Ym2203, kOpnClock, 0, 1040, 4, 1}, // A4 of a PC-88
+        {Model::Ym2203, kOpnClock, 2, 618, 5, 1},  // C6
+        {Model::Ym2608, kOpnaClock, 0, 1040, 4, 1}, {Model::Ym2608, kOpnaClock, 4, 1040, 2, 3},
+        {Model::Ym2608, kOpnaClock, 5, 700, 6, 0},  {Model::Ym2612, kOpn2Clock, 0, 1084, 4, 1},
+        {Model::Ym2612, kOpn2Clock, 3, 644, 3, 2},  {Model::Ym2612, 7600489.0, 1, 2000, 1, 1},
+    };
+    for (const Row& row : rows) {
+        Opn opn(row.model, row.clock);
+        opn.write(0, 0x29, 0x80);
+        opn.setMuted(row.model == Model::Ym2203 ? 0x38 : row.model == Model::Ym2608 ? kOpnaSsg : 0); // the SSG
+        sineVoice(opn, row.channel, row.fnumber, row.block, row.multiple);
+        const double rate = row.clock / (row.model == Model::Ym2203 ? 72 : 144);
+        EXPECT_NEAR(opn.rate(), rate, 1e-9);
+        const double expected =
+            row.fnumber * std::exp2(row.block - 1) * rate / 1048576.0 * (row.multiple == 0 ? 0.5 : row.multiple);
+        const std::vector<float> left = leftChannel(render(opn, static_cast<std::size_t>(rate / 2)));
+        EXPECT_NEAR(cents(frequencyOf(left, rate), expected), 0.0, 3.0)
+            << static_cast<int>(row.model) << " channel " << row.channel << " expected " << expected;
+        EXPECT_NEAR(rms(left), 0.25 / std::sqrt(2.0), 0.01);
+    }
+}
+
+TEST(Opn, TimersOverflowAfterTheirPeriods) {
+    // Timer A: 1024 - NA samples; timer B: 16 × (256 - NB); the status keeps the flag until reset.
+    for (Model model : {Model::Ym2203, Model::Ym2608, Model::Ym2612}) {
+        for (const auto& [na, nb] : {std::pair{0, 0}, std::pair{1000, 200}, std::pair{1023, 255}}) {
+            Opn opn(model, kOpnaClock);
+            opn.write(0, 0x24, static_cast<std::uint8_t>(na >> 2));
+            opn.write(0, 0x25, static_cast<std::uint8_t>(na & 3));
+            opn.write(0, 0x26, static_cast<std::uint8_t>(nb));
+            opn.write(0, 0x27, 0x05); // run A, flag A
+            const std::size_t periodA = 1024 - static_cast<std::size_t>(na);
+            render(opn, periodA - 1);
+            EXPECT_EQ(opn.status(), 0) << na;
+            render(opn, 1);
+            EXPECT_EQ(opn.status(), 1) << na;
+            opn.write(0, 0x27, 0x15); // reset the flag, keep running
+            EXPECT_EQ(opn.status(), 0);
+            render(opn, periodA - 1);
+            EXPECT_EQ(opn.status(), 0) << "reloads " << na;
+            render(opn, 1);
+            EXPECT_EQ(opn.status(), 1) << "reloads " << na;
+
+            opn.write(0, 0x27, 0x3A); // B alone, both flags reset
+            const std::size_t periodB = 16 * (256 - static_cast<std::size_t>(nb));
+            render(opn, periodB - 1);
+            EXPECT_EQ(opn.status(), 0) << nb;
+            render(opn, 1);
+            EXPECT_EQ(opn.status(), 2) << nb;
+        }
+    }
+    // A running timer without its flag enabled leaves the status alone.
+    Opn opn(Model::Ym2608, kOpnaClock);
+    opn.write(0, 0x27, 0x03);
+    render(opn, 5000);
+    EXPECT_EQ(opn.status(), 0);
+}
+
+// A rhythm ROM in which one drum's part holds a loud repeating pattern and the rest is still.
+std::vector<std::uint8_t> romWithDrum(std::size_t from, std::size_t to) {
+    std::vector<std::uint8_t> rom(OpnaRhythm::kRomSize, 0x08); // the smallest steps up and down
+    for (std::size_t i = from; i < to; ++i) {
+        rom[i] = i % 8 < 4 ? 0x77 : 0xFF;
+    }
+    return rom;
+}
+
+std::vector<float> playDrums(std::span<const std::uint8_t> rom, std::uint8_t keys, std::uint32_t muted = 0) {
+    Opn opn(Model::Ym2608, kOpnaClock, rom);
+    opn.setMuted(muted | kOpnaSsg);
+    opn.write(0, 0x11, 0x3F);
+    for (int drum = 0; drum < 6; ++drum) {
+        opn.write(0, 0x18 + drum, 0xDF);
+    }
+    opn.write(0, 0x10, keys);
+    return render(opn, 20000);
+}
+
+TEST(Opn, RhythmReadsEachDrumFromTheRomAndIsSilentWithoutIt) {
+    // The bass drum lies at bytes 0 to 0x1BF, the snare at kOpnaSsg to 0x43F.
+    const std::vector<std::uint8_t> bassDrum = romWithDrum(0x000, kOpnaSsg);
+    const std::vector<std::uint8_t> snare = romWithDrum(kOpnaSsg, 0x440);
+    EXPECT_GT(rms(playDrums(bassDrum, 0x01)), 0.005);
+    EXPECT_LT(rms(playDrums(bassDrum, 0x02)), 0.0002);
+    EXPECT_GT(rms(playDrums(snare, 0x02)), 0.005);
+    EXPECT_LT(rms(playDrums(snare, 0x01)), 0.0002);
+    // Key off by the dump bit, mute of the rhythm channel, and no ROM at all: silence, no error.
+    EXPECT_EQ(rms(playDrums(snare, 0x82)), 0.0);
+    EXPECT_EQ(rms(playDrums(snare, 0x02, 1u << 9)), 0.0);
+    EXPECT_EQ(rms(playDrums({}, 0x3F)), 0.0);
+    EXPECT_FALSE(Opn(Model::Ym2608, kOpnaClock).hasRhythmRom());
+    const std::vector<std::uint8_t> wrongSize(100, 0x77);
+    EXPECT_EQ(rms(playDrums(wrongSize, 0x3F)), 0.0);
+}
+
+TEST(Opn, AdpcmBPlaysWhatWasWrittenToItsMemory) {
+    const auto play = [](std::uint32_t muted) {
+        Opn opn(Model::Ym2608, kOpnaClock);
+        opn.setMuted(muted | kOpnaSsg);
+        // Store 4 KiB from address 0 with the 8-bit bus (units of 32 bytes): stop at 127.
+        const std::pair<int, int> setup[] = {{0x01, 0x02}, {0x02, 0}, {0x03, 0}, {0x04, 127}, {0x05, 0}, {0x00, 0x60}};
+        for (const auto& [reg, value] : setup) {
+            opn.write(1, reg, static_cast<std::uint8_t>(value));
+        }
+        for (int i = 0; i < 4096; ++i) {
+            opn.write(1, 0x08, i % 16 < 8 ? 0x77 : 0xFF);
+        }
+        // Play it at a quarter of the FM rate, full level, both sides.
+        const std::pair<int, int> start[] = {{0x00, 0x01}, {0x01, 0xC2}, {0x09, 0x00},
+                                             {0x0A, 0x40}, {0x0B, 0xFF}, {0x00, 0xA0}};
+        for (const auto& [reg, value] : start) {
+            opn.write(1, reg, static_cast<std::uint8_t>(value));
+        }
+        return render(opn, 40000);
+    };
+    const std::vector<float> out = play(0);
+    // 8192 nibbles at a quarter of the rate last 32768 samples, then the voice stops.
+    EXPECT_GT(rms(std::vector<float>(out.begin(), out.begin() + 2 * 32000)), 0.01);
+    EXPECT_EQ(rms(std::vector<float>(out.begin() + 2 * 33000, out.end())), 0.0);
+    EXPECT_EQ(rms(play(1u << 10)), 0.0);
+}
+
+TEST(Opn, Ym2612DacReplacesChannelSix) {
+    Opn opn(Model::Ym2612, kOpn2Clock);
+    sineVoice(opn, 5, 1000, 4);
+    opn.write(0, 0x2B, 0x80);
+    opn.write(0, 0x2A, 0xC0);
+    std::vector<float> out = render(opn, 100);
+    EXPECT_FLOAT_EQ(out[198], 64.0f * 64 / 32768);
+    opn.write(0, 0x2A, 0x40);
+    out = render(opn, 1);
+    EXPECT_FLOAT_EQ(out[0], -64.0f * 64 / 32768);
+    opn.setMuted(1u << 5);
+    EXPECT_EQ(render(opn, 1)[0], 0.0f);
+    opn.setMuted(0);
+    opn.write(0, 0x2B, 0x00); // the channel's FM is back
+    EXPECT_GT(rms(render(opn, 2000)), 0.1);
+}
+
+TEST(Opn, MuteMaskFollowsTheChannelOrderOfEachChip) {
+    // YM2203: FM 1 to 3, then SSG 1 to 3.
+    Opn opn(Model::Ym2203, kOpnClock);
+    sineVoice(opn, 1, 1040, 4);
+    opn.write(0, 0x02, 100);
+    opn.write(0, 0x07, 0x3D);
+    opn.write(0, 0x09, 15);
+    const double both = rms(render(opn, 20000));
+    opn.setMuted(1u << 1);
+    const double ssgOnly = rms(render(opn, 20000));
+    opn.setMuted(1u << 4);
+    const double fmOnly = rms(render(opn, 20000));
+    opn.setMuted((1u << 1) | (1u << 4));
+    EXPECT_LT(rms(render(opn, 2000)), 1e-6); // what is left of the SSG's coupling
+    EXPECT_GT(ssgOnly, 0.05);
+    EXPECT_NEAR(fmOnly, 0.177, 0.01);
+    EXPECT_GT(both, fmOnly);
+
+    // The YM2608 plays channels 4 to 6 only in its six-channel mode.
+    Opn opna(Model::Ym2608, kOpnaClock);
+    opna.setMuted(kOpnaSsg);
+    sineVoice(opna, 4, 1040, 4);
+    EXPECT_EQ(rms(render(opna, 2000)), 0.0);
+    opna.write(0, 0x29, 0x80);
+    EXPECT_GT(rms(render(opna, 2000)), 0.1);
+    opna.setMuted(kOpnaSsg | (1u << 4));
+    EXPECT_EQ(rms(render(opna, 2000)), 0.0);
+}
+
+TEST(Opn, LfoVibratoAndTremolo) {
+    // LFO at its fastest setting, channel 1 at vibrato depth 7 (80 cents) or tremolo depth 3.
+    const auto play = [](std::uint8_t sensitivity, bool amOn) {
+        Opn opn(Model::Ym2608, kOpnaClock);
+        opn.setMuted(kOpnaSsg);
+        sineVoice(opn, 0, 1040, 4);
+        if (amOn) {
+            opn.write(0, 0x6C, 0x80);
+        }
+        opn.write(0, 0x22, 0x0F);
+        opn.write(0, 0xB4, static_cast<std::uint8_t>(0xC0 | sensitivity));
+        return leftChannel(render(opn, 55467));
+    };
+    const std::vector<float> plain = play(0, false);
+    const std::vector<float> vibrato = play(0x07, false);
+    const std::vector<float> tremolo = play(0x30, true);
+    EXPECT_NEAR(cents(frequencyOf(vibrato, kOpnaClock / 144), frequencyOf(plain, kOpnaClock / 144)), 0.0, 3.0);
+    EXPECT_GT(test::rmsDifference(vibrato, plain), 0.05);
+    EXPECT_LT(rms(tremolo), rms(plain) * 0.8);
+    EXPECT_GT(rms(tremolo), rms(plain) * 0.3);
+}
+
+} // namespace
+} // namespace qz::chips
