@@ -1,6 +1,7 @@
 #include "ButtonRows.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -26,8 +27,10 @@ QSize ButtonRows::sizeHint() const {
     return {a.width() + gap_ + b.width(), std::max(a.height(), b.height())};
 }
 
+// As tall as the groups are at the width it has: nested layouts do not pass a width down to ask
+// heightForWidth, so a change of rows asks them again (resizeEvent).
 QSize ButtonRows::minimumSizeHint() const {
-    return {0, heightForWidth(0)};
+    return {0, heightForWidth(width())};
 }
 
 int ButtonRows::heightForWidth(int width) const {
@@ -36,7 +39,10 @@ int ButtonRows::heightForWidth(int width) const {
     return wrapped(width) ? a.height() + gap_ + b.height() : std::max(a.height(), b.height());
 }
 
-void ButtonRows::resizeEvent(QResizeEvent*) {
+void ButtonRows::resizeEvent(QResizeEvent* event) {
+    if (wrapped(event->oldSize().width()) != wrapped(event->size().width())) {
+        updateGeometry();
+    }
     place();
 }
 

@@ -12,7 +12,7 @@ namespace retro {
 
 ChannelBox::ChannelBox(int index, std::function<void()> tap, std::function<void()> solo, QWidget* parent)
     : QWidget(parent), tap_(std::move(tap)), solo_(std::move(solo)) {
-    setFixedSize(38, 2 + upper + 2 + lower + 2);
+    setFixedSize(38, boxHeight);
     setCursor(Qt::PointingHandCursor);
     number_.setText(QString::number(index + 1));
     number_.setStyle(vt(24));

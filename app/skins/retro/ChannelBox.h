@@ -22,6 +22,7 @@ public:
 
     static constexpr int upper = 28;
     static constexpr int lower = 16;
+    static constexpr int boxHeight = 2 + upper + 2 + lower + 2;
 
     ChannelBox(int index, std::function<void()> tap, std::function<void()> solo, QWidget* parent = nullptr);
 

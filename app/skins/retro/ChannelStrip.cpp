@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace retro {
 
@@ -20,9 +21,18 @@ ChannelStrip::ChannelStrip(PlayerController& controller, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(heading_);
-    layout->addWidget(scroll_, 1);
-    layout->addWidget(reset_);
+    // The heading and the reset button stand level with the boxes; the scrollbar, when there is one,
+    // goes under the boxes alone.
+    constexpr int boxHeight = ChannelBox::boxHeight;
+    heading_->setFixedHeight(boxHeight);
+    heading_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(heading_, 0, Qt::AlignTop);
+    layout->addWidget(scroll_, 1, Qt::AlignTop);
+    auto* resetLane = new QVBoxLayout;
+    resetLane->addSpacing((boxHeight - reset_->height()) / 2);
+    resetLane->addWidget(reset_);
+    resetLane->addStretch(1);
+    layout->addLayout(resetLane);
 
     auto* inner = new QWidget;
     row_ = new QHBoxLayout(inner);
@@ -34,7 +44,7 @@ ChannelStrip::ChannelStrip(PlayerController& controller, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setFixedHeight(50 + scroll_->horizontalScrollBar()->sizeHint().height());
+    scroll_->setFixedHeight(boxHeight + scroll_->horizontalScrollBar()->sizeHint().height());
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll_->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
@@ -61,7 +71,7 @@ void ChannelStrip::sync(const AppLocalizations& texts) {
         for (int i = 0; i < channels.size(); ++i) {
             auto* box = new ChannelBox(
                 i, [this, i] { controller_.toggleChannelMute(i); }, [this, i] { controller_.toggleChannelSolo(i); });
-            row_->insertWidget(i, box);
+            row_->insertWidget(i, box, 0, Qt::AlignTop);
             boxes_.push_back(box);
         }
     }

@@ -53,7 +53,7 @@ MenuBar::MenuBar(PlayerController& controller, Actions actions, QWidget* parent)
     row->addSpacing(8);
     auto* name = new TextView(pixel(19, palette::ink, std::nullopt, 700));
     name->setText(QStringLiteral("quaverlark"));
-    row->addWidget(name);
+    row->addWidget(name, 0, Qt::AlignVCenter);
     row->addSpacing(16);
     for (MenuItem* item : {open_, modern_, export_, settings_, updates_}) {
         row->addWidget(item);
@@ -65,7 +65,7 @@ MenuBar::MenuBar(PlayerController& controller, Actions actions, QWidget* parent)
     row->addSpacing(14);
     row->addWidget(new Rule);
     row->addSpacing(14);
-    row->addWidget(clock_);
+    row->addWidget(clock_, 0, Qt::AlignVCenter);
 }
 
 QString MenuBar::backendLine(const PlayerController& controller) {

@@ -101,18 +101,21 @@ QWidget* NowPlayingWindow::buildSubsongs() {
     QHBoxLayout* row = buttonRow(box);
     PlayerController& c = controller_;
     subsongHint_ = new TextView(silk(12));
-    subsongHint_->setContentsMargins(12, 0, 12, 0);
     subsongCount_ = new TextView(vt(26));
-    subsongCount_->setContentsMargins(12, 0, 12, 0);
     up_ = new RetroButton(44, RetroButton::icon(icons::nextSubsong, 16),
                           [&c] { c.selectSubsong(c.status().subsong + 1); });
     down_ = new RetroButton(44, RetroButton::icon(icons::previousSubsong, 16),
                             [&c] { c.selectSubsong(c.status().subsong - 1); });
     addDivider_ = new Divider;
     add_ = new RetroButton(44, RetroButton::icon(icons::addToPlaylist, 16), [this] { toggleAddMenu(); });
+    // The texts keep clear of the box's border and the dividers.
+    row->addSpacing(12);
     row->addWidget(subsongHint_, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
     row->addWidget(new Divider);
+    row->addSpacing(12);
     row->addWidget(subsongCount_, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
     row->addWidget(new Divider);
     row->addWidget(up_);
     row->addWidget(new Divider);

@@ -86,6 +86,8 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     auto* narrowInner = new QWidget;
     narrowColumn_ = column(narrowInner);
     narrowColumn_->setContentsMargins(margin, margin, margin - shadow, margin - shadow);
+    // A window that gets shorter leaves the page taller for a moment: the room goes below the last window.
+    narrowColumn_->setAlignment(Qt::AlignTop);
     narrowPage_->setWidget(narrowInner);
     narrowPage_->setWidgetResizable(true);
     narrowPage_->setFrameShape(QFrame::NoFrame);
