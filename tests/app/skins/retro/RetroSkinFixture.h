@@ -3,6 +3,7 @@
 #include "app/player/ControllerFixture.h"
 
 #include "l10n/L10n.h"
+#include "skins/AppFonts.h"
 #include "skins/retro/RetroSkin.h"
 
 #include <QImage>
@@ -22,6 +23,9 @@ protected:
 
     void SetUp() override {
         ControllerTest::SetUp();
+        // The skin's own faces, as the program registers them at start.
+        static const bool fonts = registerAppFonts(QStringLiteral(QZ_BIN_DIR "/data/fonts")).isEmpty();
+        ASSERT_TRUE(fonts);
         makeSkin();
     }
 

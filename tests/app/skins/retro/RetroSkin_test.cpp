@@ -19,6 +19,7 @@
 #include "update/Updates.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTime>
 
 using namespace qz::test;
@@ -75,12 +76,15 @@ TEST_F(RetroSkinShell, OnePixelLessStacksTheWindowsInOneScrollingColumn) {
     const std::vector<retro::Window*> order{skin->nowPlaying(), skin->browser(),   skin->hello(), skin->scope(),
                                             skin->info(),       skin->vividtone(), skin->output()};
     QWidget* inner = skin->narrowPage()->widget();
+    // The column's scrollbar takes its width from the right of the page.
+    EXPECT_EQ(skin->narrowPage()->verticalScrollBar()->width(), 14);
+    EXPECT_EQ(inner->width(), 1147 - 14);
     int y = 24;
     for (const retro::Window* shown : order) {
         const QRect box = boxOf(shown, inner);
         EXPECT_EQ(box.top(), y) << shown->titleBar()->title().toStdString();
         EXPECT_EQ(box.left(), 24);
-        EXPECT_EQ(box.right() + 1, 1147 - 24);
+        EXPECT_EQ(box.right() + 1, inner->width() - 24);
         y = box.bottom() + 1 + 24;
     }
     EXPECT_EQ(skin->browser()->boxRect().height(), 540);
@@ -106,7 +110,8 @@ TEST_F(RetroSkinShell, TheMenuBarShowsItsItemsByState) {
         }
         return labels;
     };
-    const auto& t = *catalogue("en");
+    const std::unique_ptr<AppLocalizations> english = catalogue("en");
+    const AppLocalizations& t = *english;
     showAt(1440, 900);
     // Nothing current and no updater: open, skin and settings.
     EXPECT_EQ(itemLabels(), (std::vector<QString>{t.openMenu(), t.modernSkinMenu(), t.settingsMenu()}));
@@ -128,6 +133,32 @@ TEST_F(RetroSkinShell, TheMenuBarShowsItsItemsByState) {
     EXPECT_EQ(itemLabels(),
               (std::vector<QString>{t.openMenu(), t.modernSkinMenu(), t.settingsMenu(), t.updatesMenu()}));
     window.reset();
+}
+
+TEST_F(RetroSkinShell, ANewLanguageRetranslatesInPlace) {
+    playing(4);
+    showAt(1148, 900);
+    const std::shared_ptr<const AppLocalizations> german = catalogue("de");
+    // As the application does when the language setting changes.
+    provideAppLocalizations(window.get(), german);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(window.get(), &change);
+    settle();
+    std::vector<QString> labels;
+    for (const retro::MenuItem* item : skin->menuBar()->shownItems()) {
+        labels.push_back(item->label());
+    }
+    EXPECT_EQ(labels, (std::vector<QString>{german->openMenu(), german->modernSkinMenu(), german->exportButton(),
+                                            german->settingsMenu()}));
+    EXPECT_EQ(skin->nowPlaying()->titleBar()->title(), german->nowPlaying());
+    EXPECT_EQ(skin->hello()->body()->text(), german->mascotEnjoy());
+    screenshot("retro-wide-1148-de");
+    skin->resize(1147, 900);
+    window->resize(1147, 900);
+    settle();
+    EXPECT_EQ(skin->scope()->titleBar()->title(), german->oscilloscope());
+    EXPECT_EQ(boxOf(skin->nowPlaying(), skin->narrowPage()->widget()).topLeft(), QPoint(24, 24));
+    screenshot("retro-narrow-1147-de");
 }
 
 TEST_F(RetroSkinShell, TheModernSkinItemStoresTheSkin) {

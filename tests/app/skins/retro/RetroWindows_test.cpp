@@ -214,7 +214,8 @@ TEST_F(RetroWindows, TheAddButtonAddsThePlayingSubsongToAPlaylist) {
     ASSERT_TRUE(menu->isVisible());
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions()[0]->text(), "Chip");
-    menu->actions()[0]->trigger();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions()[0]).center());
+    EXPECT_FALSE(menu->isVisible());
     const std::vector<Track> entries = library->lists[id];
     ASSERT_EQ(entries.size(), 1U);
     EXPECT_EQ(entries[0].ref, "/music/chip/alpha.mod");
@@ -450,15 +451,10 @@ TEST_F(RetroWindows, TheBubbleSpeaksByPriority) {
     const auto t = catalogue("en");
     const std::optional<QString> notice = QStringLiteral("notice");
     auto says = [&](const std::optional<QString>& shown) { return retro::HelloWindow::text(*t, *controller, shown); };
-    auto fail = [&](bool failing) {
-        fake.setError("file non trovato");
-        fake.setNumber("qz_engine_play", failing ? -1 : 0);
-        setCollected({"/m/a.mod"});
-        controller->addPaths({"/m/a.mod"});
-    };
 
     EXPECT_EQ(says(std::nullopt), t->mascotWelcome());
-    fail(false);
+    setCollected({"/m/a.mod"});
+    controller->addPaths({"/m/a.mod"});
     ASSERT_FALSE(controller->message().has_value());
     EXPECT_EQ(says(std::nullopt), t->mascotPressPlay());
 
@@ -469,7 +465,9 @@ TEST_F(RetroWindows, TheBubbleSpeaksByPriority) {
     EXPECT_EQ(retro::updateHint(*t, nullptr), std::nullopt);
     EXPECT_EQ(says(std::nullopt), hint);
 
-    fail(true);
+    fake.setError("file non trovato");
+    fake.setNumber("qz_engine_play", -1);
+    controller->playIndex(0);
     ASSERT_TRUE(controller->message().has_value());
     EXPECT_EQ(says(std::nullopt), *controller->message());
     EXPECT_EQ(says(notice), "notice");
