@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tabs.h"
 #include "View.h"
 #include "Window.h"
 
@@ -9,19 +10,36 @@
 
 class AppLocalizations;
 class PlayerController;
+class QStackedWidget;
 
 namespace retro {
 
-// The large window of the left column, titled after the view it shows: the queue, the library with
-// its folder, or a playlist.
+class PlaylistView;
+class QueueView;
+
+// The large window of the left column: the tabs, and under them the queue, the library or a playlist,
+// titled after the view it shows.
 class BrowserWindow : public Window {
 public:
-    explicit BrowserWindow(PlayerController& controller, QWidget* parent = nullptr);
+    BrowserWindow(PlayerController& controller, Tabs::Show show, QWidget* parent = nullptr);
 
     void sync(const AppLocalizations& texts, View view, const std::optional<PlaylistInfo>& playlist);
 
+    Tabs* tabs() const { return tabs_; }
+    QueueView* queueView() const { return queue_; }
+    PlaylistView* playlistView() const { return playlist_; }
+    // The view shown under the tabs.
+    QWidget* shown() const;
+
 private:
+    BrowserWindow(PlayerController& controller, Tabs::Show show, QWidget* body, QWidget* parent);
+
     PlayerController& controller_;
+    Tabs* tabs_;
+    QStackedWidget* views_;
+    QueueView* queue_;
+    QWidget* library_;
+    PlaylistView* playlist_;
 };
 
 } // namespace retro

@@ -36,4 +36,11 @@ void IconButton::paintEvent(QPaintEvent*) {
     PixelIconPainter(icon_.cells, colour, icon_.grid).paint(painter, QSizeF(iconPixels, iconPixels));
 }
 
+void IconButton::setInverted(bool inverted) {
+    if (inverted_ != inverted) {
+        inverted_ = inverted;
+        update();
+    }
+}
+
 } // namespace retro

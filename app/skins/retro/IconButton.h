@@ -14,6 +14,7 @@ public:
     IconButton(const PixelIconShape& icon, int boxSize, bool inverted = false, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
+    void setInverted(bool inverted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

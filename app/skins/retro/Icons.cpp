@@ -22,6 +22,7 @@ constexpr std::array<PixelCell, 5> noteCells{
 constexpr std::array<PixelCell, 2> folderCells{{{1, 3, 6, 2}, {1, 5, 14, 9}}};
 constexpr std::array<PixelCell, 7> checkCells{
     {{6, 1, 1, 1}, {5, 2, 1, 1}, {4, 3, 1, 1}, {1, 3, 1, 1}, {2, 4, 1, 1}, {3, 5, 1, 1}, {3, 4, 1, 1}}};
+constexpr std::array<PixelCell, 3> moreCells{{{2, 7, 2, 2}, {7, 7, 2, 2}, {12, 7, 2, 2}}};
 constexpr std::array<PixelCell, 3> menuDownCells{{{1, 2, 6, 1}, {2, 3, 4, 1}, {3, 4, 2, 1}}};
 
 } // namespace
@@ -38,5 +39,6 @@ const PixelIconShape note{noteCells, 16};
 const PixelIconShape folder{folderCells, 16};
 const PixelIconShape check{checkCells, 8};
 const PixelIconShape menuDown{menuDownCells, 8};
+const PixelIconShape more{moreCells, 16};
 
 } // namespace retro::icons

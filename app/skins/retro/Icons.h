@@ -17,5 +17,6 @@ extern const PixelIconShape note;
 extern const PixelIconShape folder;
 extern const PixelIconShape check;
 extern const PixelIconShape menuDown;
+extern const PixelIconShape more;
 
 } // namespace retro::icons

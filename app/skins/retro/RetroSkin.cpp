@@ -59,7 +59,9 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     : QWidget(parent), controller_(controller), state_(
                                                     controller, this, [this] { sync(); }, noticeTime),
       dropOverlay_(new DropOverlay), menuBar_(new MenuBar(controller, {[] {}, [] {}, [](bool) {}})),
-      nowPlaying_(new NowPlayingWindow(controller)), browser_(new BrowserWindow(controller)),
+      nowPlaying_(new NowPlayingWindow(controller)),
+      browser_(
+          new BrowserWindow(controller, [this](View view, std::optional<std::int64_t> id) { state_.show(view, id); })),
       scope_(new ScopeWindow(controller)), info_(new InfoWindow(controller)),
       vividtone_(new VividtoneWindow(controller)), output_(new OutputWindow(controller)),
       hello_(new HelloWindow(controller)), widePage_(new QWidget), narrowPage_(new QScrollArea) {
