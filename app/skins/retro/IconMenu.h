@@ -2,11 +2,10 @@
 
 #include "IconButton.h"
 
+#include <QMenu>
 #include <QPointer>
 
 #include <functional>
-
-class QMenu;
 
 namespace retro {
 

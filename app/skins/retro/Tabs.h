@@ -4,6 +4,7 @@
 
 #include "core/PlaylistInfo.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 
 class AppLocalizations;
 class PlayerController;
-class QMenu;
 
 namespace retro {
 
