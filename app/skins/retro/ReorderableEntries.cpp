@@ -62,9 +62,13 @@ void ReorderableEntries::sync(const AppLocalizations& texts, const std::vector<T
     empty_->setText(emptyText);
     syncVisible(empty_, entries.empty());
     syncVisible(scroll_, !entries.empty());
+    // Later: the row may be the one whose menu removed its entry, still running.
     while (rows_.size() > entries.size()) {
-        delete rows_.back();
+        EntryRow* row = rows_.back();
         rows_.pop_back();
+        row->hide();
+        column_->removeWidget(row);
+        row->deleteLater();
     }
     while (rows_.size() < entries.size()) {
         auto* row = new EntryRow;

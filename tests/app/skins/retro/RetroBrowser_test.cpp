@@ -173,13 +173,14 @@ TEST_F(RetroBrowser, TheQueueShowsItsRowsFooterAndEmptyTextByStore) {
             EXPECT_EQ(row->height(), retro::EntryRow::rowHeight);
         }
 
-        // The row's menu: play, add to playlist only with a store and playlists, remove after a separator.
+        // The last row's menu: play, add to playlist only with a store and playlists, remove after a
+        // separator, which takes away the row whose menu runs.
         if (store) {
             controller->createPlaylist("Chip");
         }
-        retro::EntryRow* second = queue->entries()->row(1);
-        QTest::mouseClick(second->menu(), Qt::LeftButton);
-        QMenu* menu = second->menu()->menu();
+        retro::EntryRow* last = queue->entries()->row(2);
+        QTest::mouseClick(last->menu(), Qt::LeftButton);
+        QMenu* menu = last->menu()->menu();
         ASSERT_TRUE(menu && menu->isVisible());
         QStringList labels;
         for (QAction* action : menu->actions()) {
@@ -192,12 +193,12 @@ TEST_F(RetroBrowser, TheQueueShowsItsRowsFooterAndEmptyTextByStore) {
         menu->actions().back()->trigger();
         menu->close();
         settle();
-        EXPECT_EQ(refsOf(controller->queue()), (std::vector<std::string>{"/m/a.mod", "/m/c.mod"}));
+        EXPECT_EQ(refsOf(controller->queue()), (std::vector<std::string>{"/m/a.mod", "/m/b.mod"}));
         ASSERT_EQ(queue->entries()->rowCount(), 2);
 
         fake.clearCalls();
         QTest::mouseClick(queue->entries()->row(1), Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
-        EXPECT_EQ(played(), std::vector<std::string>{"/m/c.mod"});
+        EXPECT_EQ(played(), std::vector<std::string>{"/m/b.mod"});
         settle();
         EXPECT_TRUE(queue->entries()->row(1)->isChecked());
         EXPECT_FALSE(queue->entries()->row(0)->isChecked());
