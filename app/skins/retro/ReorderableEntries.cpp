@@ -52,6 +52,9 @@ ReorderableEntries::ReorderableEntries(QWidget* parent)
     scroll_->setWidget(content);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The scroll area would show the desk below the last row.
+    scroll_->viewport()->setBackgroundRole(QPalette::Base);
+    scroll_->viewport()->setAutoFillBackground(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(scroll_, 1);
 }

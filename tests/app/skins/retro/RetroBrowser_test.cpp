@@ -270,6 +270,7 @@ TEST_F(RetroBrowser, APlaylistShowsItsButtonsRowsAndCurrentEntry) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(view->entries()->row(i)->isChecked(), i == 1) << "the queue plays b.mod, subsong 1";
     }
+    settle();
     screenshot("retro-browser-playlist");
 
     // Enqueueing says how many were new: b.mod's subsong 1 is queued already.
