@@ -1,6 +1,7 @@
 #include "EngineApi.h"
 
 #include "engine/decoders/chip/ChipFiles.h"
+#include "engine/decoders/chip/MdxFiles.h"
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/YmFiles.h"
 
@@ -44,6 +45,16 @@ protected:
             test::writeBytes(path, test::makeS98(log));
             return path;
         }
+        if (backend == "mdx") {
+            test::writeBytes(work.path() / "bank.pdx", test::makePdx({test::adpcmSine(1000, 15625, 0.6)}));
+            test::MdxSpec song;
+            song.pdx = "bank";
+            song.tracks[0].voice(1).loopPoint().note(40, 200).end();
+            song.tracks[8].loopPoint().volume(15).note(0, 48).end();
+            const std::filesystem::path path = work.path() / "song.mdx";
+            test::writeBytes(path, test::makeMdx(song));
+            return path;
+        }
         const std::filesystem::path path = work.path() / (backend == "sid" ? "tone.sid" : "voice.xa");
         if (backend == "sid") {
             test::writeBytes(path, test::makePsid({{{0xD400, 0, test::sidFrequency(440)},
@@ -78,6 +89,7 @@ TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
         {"xa", "voice.xa", {}},
         {"atariaudio", "chord.ym", {"Voce A", "Voce B", "Voce C"}},
         {"s98", "chord.s98", {"SSG 1", "SSG 2", "SSG 3"}},
+        {"mdx", "song.mdx", {"FM A", "FM B", "FM C", "FM D", "FM E", "FM F", "FM G", "FM H", "PCM P"}},
     };
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(c.backend);

@@ -1,6 +1,7 @@
 #include "core/BuiltinDecoders.h"
 
 #include "ChipTestSupport.h"
+#include "MdxFiles.h"
 #include "S98Files.h"
 #include "YmFiles.h"
 
@@ -29,7 +30,8 @@ TEST(ChipRegistration, BackendsTakeTheirPlacesInTheFixedOrder) {
     EXPECT_LT(place("gme"), place("sid"));
     EXPECT_LT(place("sid"), place("atariaudio"));
     EXPECT_LT(place("atariaudio"), place("ffmpeg"));
-    EXPECT_LT(place("ffmpeg"), place("s98"));
+    EXPECT_LT(place("ffmpeg"), place("mdx"));
+    EXPECT_LT(place("mdx"), place("s98"));
     EXPECT_LT(place("s98"), place("88emu"));
     EXPECT_LT(place("88emu"), place("openmpt"));
     EXPECT_EQ(registry.find("xa")->description(), "XA ADPCM: l'audio in streaming dei CD della PlayStation");
@@ -66,6 +68,8 @@ TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
     test::S98Spec log;
     log.devices = {{1, 2000000}};
     log.stream.tone(0, 0, 284).wait(100).end();
+    test::MdxSpec song;
+    song.tracks[0].voice(1).note(40, 48);
     const struct {
         const char* name;
         test::Bytes bytes;
@@ -74,6 +78,7 @@ TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
         {"tune.ym", test::makeYm(tune), "atariaudio"},
         {"tune.ym", test::makeLha("tune.ym", test::makeYm(tune)), "atariaudio"},
         {"song.s98", test::makeS98(log), "s98"},
+        {"SONG.MDX", test::makeMdx(song), "mdx"},
     };
     for (const auto& c : cases) {
         const auto decoder = registry.open(sourceOf(c.name, c.bytes), OutputSpec{});
