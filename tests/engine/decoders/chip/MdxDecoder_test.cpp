@@ -227,6 +227,7 @@ TEST(MdxDecoder, RunawaySongsEndOrStopAtHalfAnHour) {
 TEST(MdxDecoder, PitchAndTimingCommands) {
     const double note = tickSeconds(96);
     const double delay = tickSeconds(48);
+    const double half = tickSeconds(24); // half an LFO cycle below
     // Each case: the pitch heard in one stretch, and a pitch that is not heard in another.
     const struct {
         const char* name;
@@ -243,6 +244,22 @@ TEST(MdxDecoder, PitchAndTimingCommands) {
         // An octave up over the note's 96 ticks, in 1/16384 semitones a tick: near its end it is there.
         {"portamento", MdxTrack().voice(1).portamento(12 * 16384 / 96).note(40, 96), notePitch(51.8), note - 0.04,
          note - 0.01, notePitch(51.8), 0, 0.03},
+        {"gate of four eighths", MdxTrack().voice(1).put({0xF8, 4}).note(40, 96), notePitch(40), 0.1, 0.6,
+         notePitch(40), 0.75, 1.3},
+        {"gate cutting 48 ticks", MdxTrack().voice(1).put({0xF8, 256 - 48}).note(40, 96), notePitch(40), 0.1, 0.6,
+         notePitch(40), 0.75, 1.3},
+        {"tie holding past the gate", MdxTrack().voice(1).put({0xF8, 4}).tie().note(40, 96).note(47, 48), notePitch(40),
+         0.75, 1.3, notePitch(47), 0.75, 1.3},
+        // A square wave a semitone deep, 48 ticks a cycle: up for 24 ticks, then down.
+        {"vibrato up", MdxTrack().voice(1).pitchLfo(1, 12, 16384).note(40, 96), notePitch(41), 0.03, 0.3, notePitch(39),
+         0.03, 0.3},
+        {"vibrato down", MdxTrack().voice(1).pitchLfo(1, 12, 16384).note(40, 96), notePitch(39), half + 0.03,
+         2 * half - 0.02, notePitch(41), half + 0.03, 2 * half - 0.02},
+        {"vibrato after its delay", MdxTrack().voice(1).put({0xE9, 24}).pitchLfo(1, 12, 16384).note(40, 96),
+         notePitch(41), half + 0.03, 2 * half - 0.02, notePitch(41), 0.03, 0.3},
+        // A square wave 40 level steps (30 dB) deep: quiet for 24 ticks, then at full volume.
+        {"tremolo", MdxTrack().voice(1).put({0xEB, 1}).word(12).word(40).note(40, 96), notePitch(40), half + 0.03,
+         2 * half - 0.02, notePitch(40), 0.03, 0.3},
     };
     for (const auto& c : cases) {
         MdxSpec spec;
