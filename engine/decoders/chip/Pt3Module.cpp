@@ -40,12 +40,11 @@ std::array<std::size_t, 2> turboSoundSizes(const std::vector<std::uint8_t>& byte
     return {first, second};
 }
 
-// Note tables 0 to 3. The first three trackers' tables were never quite in tune; table 1, the one
-// inherited from Sound Tracker, sits a whole tone below the scale.
+// Note tables 0 to 3. Table 1 is the one inherited from Sound Tracker.
 std::array<std::uint16_t, 96> noteTable(int number) {
     switch (number) {
     case 1:
-        return equalTemperedPeriods(kSpectrumClock, 440 * std::pow(2.0, -2.0 / 12));
+        return soundTrackerPeriods();
     case 2:
         return equalTemperedPeriods(1750000, 440);
     default:

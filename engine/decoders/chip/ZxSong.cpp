@@ -106,4 +106,8 @@ std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4) {
     return periods;
 }
 
+std::array<std::uint16_t, 96> soundTrackerPeriods() {
+    return equalTemperedPeriods(kSpectrumClock, 440 * std::pow(2.0, -2.0 / 12));
+}
+
 } // namespace qz::zx

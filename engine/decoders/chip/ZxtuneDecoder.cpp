@@ -4,6 +4,8 @@
 #include "chips/Psg.h"
 #include "decoders/chip/PsgStream.h"
 #include "decoders/chip/Pt3Module.h"
+#include "decoders/chip/StcModule.h"
+#include "decoders/chip/VortexText.h"
 #include "decoders/chip/ZxSong.h"
 
 #include <algorithm>
@@ -24,6 +26,8 @@ struct Format {
 constexpr Format kFormats[] = {
     {zx::isPt3, zx::readPt3},
     {zx::isPsg, zx::readPsg},
+    {zx::isVortexText, zx::readVortexText},
+    {zx::isStc, zx::readStc},
 };
 
 const Format* formatOf(const std::vector<std::uint8_t>& bytes) {
@@ -216,8 +220,8 @@ std::string_view ZxtuneDecoderFactory::name() const {
 }
 
 std::string_view ZxtuneDecoderFactory::description() const {
-    return "ZX Spectrum: moduli Pro Tracker 3 (PT3, anche TurboSound) e flussi PSG, con i player di Quaverlark su un "
-           "AY-3-8910 emulato";
+    return "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound) e di Sound Tracker "
+           "(STC), e flussi PSG, con i player di Quaverlark su un AY-3-8910 emulato";
 }
 
 std::int32_t ZxtuneDecoderFactory::probe(const SourceFile& source) {

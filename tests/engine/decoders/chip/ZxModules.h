@@ -142,4 +142,91 @@ struct PsgStream {
     }
 };
 
+// A Sound Tracker compiled module. Patterns are numbered from 1 in the order given; channel A's
+// bytes end with the 0xFF that ends the pattern.
+struct StcSpec {
+    int delay = 3;
+    std::string id = "SONG BY ST COMPILE";
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions; // pattern number, transposition
+    std::vector<Bytes> samples;                 // 99 bytes each, numbered by their first byte
+    std::vector<Bytes> ornaments;               // 33 bytes each, numbered by their first byte
+};
+
+// A sample of 32 lines at level 15 with the tone alone, repeating from its first line.
+inline Bytes stcToneSample(int number) {
+    Bytes sample(99, 0);
+    sample[0] = static_cast<std::uint8_t>(number);
+    for (std::size_t line = 0; line < 32; ++line) {
+        sample[1 + 3 * line] = 0x0F;
+        sample[2 + 3 * line] = 0x80; // noise off
+    }
+    sample[97] = 1;
+    sample[98] = 32;
+    return sample;
+}
+
+inline Bytes stcOrnament(int number, int shift) {
+    Bytes ornament(33, static_cast<std::uint8_t>(shift));
+    ornament[0] = static_cast<std::uint8_t>(number);
+    return ornament;
+}
+
+// A channel that sounds `note` with `sample` and `ornament` for `rows` rows.
+inline Bytes stcNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x60 + sample), static_cast<std::uint8_t>(0x70 + ornament),
+            static_cast<std::uint8_t>(0xA1 + rows - 1), static_cast<std::uint8_t>(note)};
+}
+
+inline Bytes stcRest(int rows) {
+    return {static_cast<std::uint8_t>(0xA1 + rows - 1), 0x80};
+}
+
+inline Bytes makeStc(const StcSpec& spec) {
+    Bytes out(27, 0);
+    out[0] = static_cast<std::uint8_t>(spec.delay);
+    std::copy(spec.id.begin(), spec.id.end(), out.begin() + 7);
+    for (const Bytes& sample : spec.samples) {
+        out.insert(out.end(), sample.begin(), sample.end());
+    }
+    putLe16(out, 1, static_cast<std::uint32_t>(out.size()));
+    out.push_back(static_cast<std::uint8_t>(spec.positions.size() - 1));
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(pattern));
+        out.push_back(static_cast<std::uint8_t>(transposition));
+    }
+    putLe16(out, 3, static_cast<std::uint32_t>(out.size()));
+    for (const Bytes& ornament : spec.ornaments) {
+        out.insert(out.end(), ornament.begin(), ornament.end());
+    }
+    putLe16(out, 5, static_cast<std::uint32_t>(out.size()));
+    const std::size_t table = out.size();
+    out.resize(table + 7 * spec.patterns.size());
+    out.push_back(0xFF);
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        out[table + 7 * p] = static_cast<std::uint8_t>(p + 1);
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, table + 7 * p + 1 + 2 * c, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    return out;
+}
+
+// A Vortex Tracker text module from its sections' lines; `rows` of a pattern that holds one note
+// in channel A ("A-4 1.1F": sample 1, ornament 1, volume 15) and nothing else.
+inline std::string vortexPattern(int number, const std::string& channelA, int rows) {
+    std::string text = "[Pattern" + std::to_string(number) + "]\n";
+    const std::string empty = "--- .... ....";
+    for (int row = 0; row < rows; ++row) {
+        text += "....|..|" + (row == 0 ? channelA : empty) + "|" + empty + "|" + empty + "\n";
+    }
+    return text + "\n";
+}
+
+inline std::string vortexModule(const std::string& playOrder, const std::string& patterns) {
+    return "[Module]\nVortexTrackerII=1\nVersion=3.6\nTitle=Test\nAuthor=Quaverlark\nNoteTable=3\nSpeed=3\nPlayOrder=" +
+           playOrder + "\n\n[Ornament1]\nL12\n\n[Sample1]\nTne +000_ +00_ F_ L\n\n" + patterns;
+}
+
 } // namespace qz::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 namespace qz {
 namespace {
@@ -38,7 +38,7 @@ void expectPitch(const std::vector<float>& stereo, double hz, double from, doubl
 }
 
 // A module made for the tests: its first pattern sounds `first` (a note moved by an ornament) on one
-// voice, and the loop goes back to a second pattern that sounds `looped`.
+// voice, its second `second`, and the module loops back to `loopStart`.
 struct Tune {
     std::string name;
     Bytes bytes;
@@ -46,10 +46,13 @@ struct Tune {
     std::size_t channels = 3;
     std::int32_t voice = 0; // the channel that plays the notes
     double first = 0;       // Hz
-    double looped = 0;
+    double second = 0;
+    double boundary = 0;  // seconds at which the second pattern starts
     double pass = 0;      // seconds of one pass through the module
     double loopStart = 0; // seconds
     bool tracked = true;
+
+    double pitchAt(double seconds) const { return seconds < boundary ? first : second; }
 };
 
 // Two patterns of 16 rows at 3 interrupts a row, the loop at the second: A-4 an octave up by
@@ -68,7 +71,8 @@ test::Pt3Spec pt3Spec() {
 
 std::vector<Tune> tunes() {
     std::vector<Tune> result;
-    result.push_back({"tune.pt3", test::makePt3(pt3Spec()), "PT3", 3, 0, noteHertz(57), noteHertz(52), 1.92, 0.96});
+    result.push_back(
+        {"tune.pt3", test::makePt3(pt3Spec()), "PT3", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
 
     // The second chip plays a fifth above on its voice A, from a module that loops on its own.
     test::Pt3Spec second = pt3Spec();
@@ -79,12 +83,29 @@ std::vector<Tune> tunes() {
     first.patterns[0][0] = test::withEnd(test::pt3Rest(16));
     first.patterns[1][0] = test::withEnd(test::pt3Rest(16));
     result.push_back({"tune.ts", test::makeTurboSound(test::makePt3(first), test::makePt3(second)), "TS", 6, 3,
-                      noteHertz(64), noteHertz(64), 1.92, 0.96});
+                      noteHertz(64), noteHertz(64), 0.96, 1.92, 0.96});
 
     test::PsgStream psg;
     psg.tone(1, 252).interrupts(50).tone(1, 168).interrupts(75);
     result.push_back({"tune.psg", psg.bytes, "PSG", 3, 1, test::kSpectrumClock / (16 * 252),
-                      test::kSpectrumClock / (16 * 168), 2.5, 1.0, false});
+                      test::kSpectrumClock / (16 * 168), 1.0, 2.5, 0, false});
+
+    // The same notes as text; its second pattern sets ornament 0 again.
+    const std::string text = test::vortexModule("0,L1", test::vortexPattern(0, "A-4 1.1F ....", 16) +
+                                                            test::vortexPattern(1, "E-5 1.0F ....", 16));
+    result.push_back(
+        {"tune.txt", Bytes(text.begin(), text.end()), "TXT", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // Sound Tracker's table sits a tone low; the second position transposes its pattern up a tone.
+    test::StcSpec stc;
+    const Bytes stcRest = test::stcRest(16);
+    stc.patterns = {{test::stcNote(45, 1, 1, 16), stcRest, stcRest}, {test::stcNote(50, 1, 0, 16), stcRest, stcRest}};
+    stc.patterns[0][0].push_back(0xFF);
+    stc.patterns[1][0].push_back(0xFF);
+    stc.positions = {{1, 0}, {2, 2}};
+    stc.samples = {test::stcToneSample(1)};
+    stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
+    result.push_back({"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0});
     return result;
 }
 
@@ -105,7 +126,9 @@ TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
         ASSERT_TRUE(info.duration.has_value());
         EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
         EXPECT_EQ(decoder->channels().size(), tune.channels);
-        if (tune.tracked) {
+        if (tune.format == "STC") {
+            EXPECT_EQ(info.title, ""); // the compiler's signature
+        } else if (tune.tracked) {
             EXPECT_EQ(info.title, "Test");
             EXPECT_EQ(info.author, "Quaverlark");
         }
@@ -119,15 +142,21 @@ TEST(ZxtuneDecoder, EachFormatPlaysItsNotesLoopsAndEnds) {
         const auto decoder = open(tune.bytes);
         const std::vector<float> all = renderFrames(*decoder, 40 * kRate);
         EXPECT_EQ(all.size() / 2, static_cast<std::size_t>(duration(tune) * kRate));
-        expectPitch(all, tune.first, 0.1, tune.loopStart - 0.1);
-        expectPitch(all, tune.looped, tune.loopStart + 0.1, tune.pass - 0.1);
+        expectPitch(all, tune.first, 0.1, tune.boundary - 0.1);
+        expectPitch(all, tune.second, tune.boundary + 0.1, tune.pass - 0.1);
         if (tune.tracked) {
-            // The looped part again after the end of the pass, then the fade.
-            expectPitch(all, tune.looped, tune.pass + 0.1, 2 * tune.pass - tune.loopStart - 0.1);
+            // The looped part again after the end of the pass, then the fade: against the same
+            // stretch of the first pass, 1.5 s in it is at 85 % and 8.5 s in at 15 %.
+            const double again = tune.pass + 0.1;
+            expectPitch(all, tune.pitchAt(tune.loopStart + 0.1), again, again + 0.2);
             const double fadeStart = 2 * tune.pass - tune.loopStart;
-            const double early = level(all, tune.looped, fadeStart + 1.4, fadeStart + 1.6);
-            const double late = level(all, tune.looped, fadeStart + 8.4, fadeStart + 8.6);
-            EXPECT_NEAR(late / early, 0.15 / 0.85, 0.03);
+            for (const double into : {1.5, 8.5}) {
+                const double t = fadeStart + into;
+                const double heard = tune.loopStart + std::fmod(t - tune.pass, tune.pass - tune.loopStart);
+                const double hz = tune.pitchAt(heard);
+                const double ratio = level(all, hz, t - 0.1, t + 0.1) / level(all, hz, heard - 0.1, heard + 0.1);
+                EXPECT_NEAR(ratio, 1 - into / 10, 0.03) << into;
+            }
         }
         EXPECT_EQ(decoder->render(std::vector<float>(64).data(), 32), 0u);
     }
@@ -138,7 +167,7 @@ TEST(ZxtuneDecoder, EachFormatSeeks) {
         SCOPED_TRACE(tune.name);
         const auto decoder = open(tune.bytes);
         renderFrames(*decoder, kRate / 2);
-        for (const auto& [target, hz] : {std::pair{tune.loopStart + 0.2, tune.looped}, {0.2, tune.first}}) {
+        for (const auto& [target, hz] : {std::pair{tune.boundary + 0.2, tune.second}, {0.2, tune.first}}) {
             decoder->seek(target);
             EXPECT_NEAR(decoder->position(), target, 2.0 / kRate);
             const std::vector<float> after = renderFrames(*decoder, kRate / 2);
@@ -170,12 +199,12 @@ TEST(ZxtuneDecoder, EachFormatMutesPerVoice) {
         expectPitch(renderFrames(*decoder, kRate / 2), tune.first, 0.05, 0.45);
         decoder->setChannelMuted(tune.voice, true);
         EXPECT_LT(level(renderFrames(*decoder, kRate / 2), tune.first, 0.05, 0.45), 0.002);
-        decoder->seek(tune.loopStart + 0.2);
-        EXPECT_LT(level(renderFrames(*decoder, kRate / 2), tune.looped, 0.05, 0.45), 0.002);
+        decoder->seek(tune.boundary + 0.2);
+        EXPECT_LT(level(renderFrames(*decoder, kRate / 2), tune.second, 0.05, 0.45), 0.002);
         for (std::size_t other = 0; other < tune.channels; ++other) {
             decoder->setChannelMuted(static_cast<std::int32_t>(other), other != static_cast<std::size_t>(tune.voice));
         }
-        expectPitch(renderFrames(*decoder, kRate / 2), tune.looped, 0.05, 0.45);
+        expectPitch(renderFrames(*decoder, kRate / 2), tune.second, 0.05, 0.45);
     }
 }
 
@@ -185,15 +214,27 @@ TEST(ZxtuneDecoder, ChannelNamesCountTheChips) {
     EXPECT_EQ(open(all[1].bytes)->channels(), (std::vector<std::string>{"A1", "B1", "C1", "A2", "B2", "C2"}));
 }
 
+// Whether `word` stands in `text` on its own, not inside a longer name.
+bool namesWord(const std::string& text, const std::string& word) {
+    const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What the description names is played; the register dumps it once named (VTX, YM) are not ours:
 // YM files play in the Atari ST backend.
 TEST(ZxtuneDecoder, DescriptionNamesOnlyWhatPlays) {
     const std::string description(ZxtuneDecoderFactory().description());
-    const char* known[] = {"PT3", "TS",  "PT2", "PT1", "STC", "ST1", "ST3", "STP", "ASC", "AS0",
+    const char* known[] = {"PT3", "TS",  "TXT", "PT2", "PT1", "STC", "ST1", "ST3", "STP", "ASC",       "AS0",
                            "SQT", "PSC", "PSM", "FTC", "GTR", "PSG", "AYC", "VTX", "YM",  "TurboSound"};
     const std::vector<Tune> all = tunes();
     for (const char* name : known) {
-        if (!std::regex_search(description, std::regex(std::string("\\b") + name + "\\b"))) {
+        if (!namesWord(description, name)) {
             continue;
         }
         const std::string format = std::string(name) == "TurboSound" ? "TS" : name;
@@ -267,6 +308,27 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     slow.order = {0, 0, 0};
     slow.loop = 0;
     EXPECT_NEAR(*open(test::makePt3(slow))->info().duration, 3600, 1e-9);
+
+    // Sound Tracker: a channel that runs off the end of the file, an empty pattern in the list.
+    test::StcSpec stc;
+    stc.patterns = {{{0xA1, 0x2D, 0xFF}, {0xA1, 0x81}, {0xA1}}};
+    stc.positions = {{1, 0}};
+    stc.samples = {test::stcToneSample(1)};
+    stc.ornaments = {test::stcOrnament(0, 0)};
+    const std::string cut = test::openFailure([&] { return open(test::makeStc(stc)); });
+    EXPECT_EQ(cut.rfind("modulo STC danneggiato: ", 0), 0u) << cut;
+    stc.patterns = {{{0xA1, 0x2D, 0xFF}, {0x81}, {0x81}}, {{0xFF}, {0x81}, {0x81}}};
+    stc.positions = {{1, 0}, {2, 0}};
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeStc(stc)); }),
+              "modulo STC danneggiato: il pattern della posizione 1 è vuoto");
+
+    // Text that names a missing pattern, or has a broken line.
+    const std::string missing = test::vortexModule("0,1", test::vortexPattern(0, "A-4 1.1F ....", 4));
+    EXPECT_EQ(test::openFailure([&] { return open(Bytes(missing.begin(), missing.end())); }),
+              "modulo di testo di Vortex Tracker danneggiato: il pattern 1 di PlayOrder non c'è");
+    const std::string broken = test::vortexModule("0", test::vortexPattern(0, "H-4 1.1F ....", 4));
+    EXPECT_EQ(test::openFailure([&] { return open(Bytes(broken.begin(), broken.end())); }),
+              "modulo di testo di Vortex Tracker danneggiato: nota non valida: \"H-4\"");
 }
 
 } // namespace
