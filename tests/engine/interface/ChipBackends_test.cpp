@@ -4,6 +4,7 @@
 #include "engine/decoders/chip/MdxFiles.h"
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/YmFiles.h"
+#include "engine/decoders/chip/ZxModules.h"
 
 #include <cmath>
 
@@ -55,6 +56,17 @@ protected:
             test::writeBytes(path, test::makeMdx(song));
             return path;
         }
+        if (backend == "zxtune") {
+            test::Pt3Spec spec;
+            spec.patterns = {
+                {test::withEnd(test::pt3Note(45, 0, 64)), test::pt3Note(52, 0, 64), test::pt3Note(57, 0, 64)}};
+            spec.order = {0};
+            spec.samples = {test::pt3ToneSample()};
+            spec.ornaments = {{0, 1, 0}};
+            const std::filesystem::path path = work.path() / "chord.pt3";
+            test::writeBytes(path, test::makePt3(spec));
+            return path;
+        }
         const std::filesystem::path path = work.path() / (backend == "sid" ? "tone.sid" : "voice.xa");
         if (backend == "sid") {
             test::writeBytes(path, test::makePsid({{{0xD400, 0, test::sidFrequency(440)},
@@ -90,6 +102,7 @@ TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
         {"atariaudio", "chord.ym", {"Voce A", "Voce B", "Voce C"}},
         {"s98", "chord.s98", {"SSG 1", "SSG 2", "SSG 3"}},
         {"mdx", "song.mdx", {"FM A", "FM B", "FM C", "FM D", "FM E", "FM F", "FM G", "FM H", "PCM P"}},
+        {"zxtune", "chord.pt3", {"A", "B", "C"}},
     };
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(c.backend);
