@@ -428,20 +428,22 @@ std::int32_t AtariAudioDecoderFactory::probe(const SourceFile& source) {
 }
 
 std::unique_ptr<Decoder> AtariAudioDecoderFactory::open(const SourceFile& source, const OutputSpec& spec) {
+    // One layer only: what is still packed after it is not a tune.
+    std::optional<std::vector<std::uint8_t>> unpacked;
     if (isIcePacked(source.data)) {
-        std::optional<std::vector<std::uint8_t>> unpacked = unpackIce(source.data, kIceLimit);
+        unpacked = unpackIce(source.data, kIceLimit);
         if (!unpacked) {
             throw DecoderError("non è un file SNDH o YM valido: il contenuto compresso con ICE è danneggiato");
         }
-        return open(SourceFile{source.path, std::move(*unpacked), source.packers}, spec);
     }
-    if (std::optional<SndhFile> sndh = readSndhFile(source.data)) {
+    const std::vector<std::uint8_t>& data = unpacked ? *unpacked : source.data;
+    if (std::optional<SndhFile> sndh = readSndhFile(data)) {
         if (sndh->program.size() > chips::AtariSt::kProgramLimit) {
             throw DecoderError("il programma SNDH non entra nella memoria dell'Atari ST");
         }
         return std::make_unique<SndhDecoder>(std::move(*sndh), spec);
     }
-    std::optional<YmFile> song = readYmFile(source.data);
+    std::optional<YmFile> song = readYmFile(data);
     if (!song) {
         throw DecoderError("non è un file YM valido");
     }

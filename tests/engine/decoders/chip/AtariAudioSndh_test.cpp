@@ -227,6 +227,13 @@ TEST(AtariAudioSndh, IcePackedFilePlaysLikeTheFileItHolds) {
     const auto out = renderFrames(*decoder, kRate / 2);
     EXPECT_EQ(out, renderFrames(*open(plain), kRate / 2));
     EXPECT_GT(level(out, 880.3), 0.02);
+
+    // One layer is unpacked, never more; a damaged stream says so.
+    EXPECT_EQ(failure([&] { open(test::packIceLiterals(packed)); }), "non è un file YM valido");
+    Bytes damaged = packed;
+    damaged.pop_back();
+    EXPECT_EQ(failure([&] { open(damaged); }),
+              "non è un file SNDH o YM valido: il contenuto compresso con ICE è danneggiato");
 }
 
 TEST(AtariAudioSndh, UnknownLengthPlaysThreeMinutesWithAFade) {
