@@ -5,10 +5,12 @@
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/SndhFiles.h"
 #include "engine/decoders/chip/YmFiles.h"
+#include "engine/decoders/chip/ZxModules.h"
 
 #include "chips/Psg.h"
 #include "decoders/chip/AtariAudioDecoder.h"
 #include "decoders/chip/S98Decoder.h"
+#include "decoders/chip/ZxtuneDecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -156,6 +158,36 @@ void SndhReplay(benchmark::State& state) {
     play(state, factory, "bench.sndh", qz::test::makeSndh(source));
 }
 BENCHMARK(SndhReplay);
+
+// A TurboSound pair: six voices on two chips, a new note on each every row, with an envelope and
+// a noisy sample running.
+void TurboSound(benchmark::State& state) {
+    const auto module = [](int base) {
+        qz::test::Pt3Spec spec;
+        for (int p = 0; p < 4; ++p) {
+            std::vector<qz::test::Bytes> channels(3);
+            for (int c = 0; c < 3; ++c) {
+                for (int row = 0; row < 64; ++row) {
+                    const int note = base + (row * 7 + c * 5 + p * 3) % 36;
+                    channels[static_cast<std::size_t>(c)].insert(channels[static_cast<std::size_t>(c)].end(),
+                                                                 {static_cast<std::uint8_t>(0xD1 + row % 2),
+                                                                  static_cast<std::uint8_t>(0x40 + row % 2),
+                                                                  static_cast<std::uint8_t>(0x50 + note)});
+                }
+            }
+            channels[0].insert(channels[0].begin(), {0x1E, 0x00, 0x40, 0x02}); // envelope, sample 1
+            channels[0].push_back(0);
+            spec.patterns.push_back(channels);
+            spec.order.push_back(p);
+        }
+        spec.samples = {qz::test::pt3ToneSample(), {0, 2, 0x02, 0x0F, 0x10, 0x00, 0x04, 0x0C, 0xF0, 0xFF}};
+        spec.ornaments = {{0, 1, 0}, {0, 3, 0, 4, 7}};
+        return qz::test::makePt3(spec);
+    };
+    qz::ZxtuneDecoderFactory factory;
+    play(state, factory, "bench.ts", qz::test::makeTurboSound(module(24), module(36)));
+}
+BENCHMARK(TurboSound);
 
 } // namespace
 
