@@ -27,7 +27,8 @@ const std::pair<const char*, const char*> kBackends[] = {
     {"xa", "XA ADPCM: l'audio in streaming dei CD della PlayStation"},
     {"gme", "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)"},
     {"sid", "libsidplayfp: Commodore 64 (PSID, RSID) con reSIDfp"},
-    {"atariaudio", "Atari ST: brani YM (da YM2 a YM6, anche compressi LHA) su un YM2149 emulato"},
+    {"atariaudio", "Atari ST: programmi SNDH su un 68000 emulato e brani YM (da YM2 a YM6, anche compressi LHA) su un "
+                   "YM2149 emulato"},
     {"psf", "UPSE: PlayStation (PSF, MiniPSF)"},
     {"qsf", "z80ex: QSound delle schede arcade Capcom (QSF), senza gli effetti del DSP"},
     {"gsf", "mGBA: Game Boy Advance (GSF)"},
