@@ -3,11 +3,13 @@
 #include "decoders/chip/AtariAudioDecoder.h"
 #include "decoders/chip/FmplayerDecoder.h"
 #include "decoders/chip/GmeDecoder.h"
+#include "decoders/chip/MdxDecoder.h"
 #include "decoders/chip/MiniaudioDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
 #include "decoders/chip/S98Decoder.h"
 #include "decoders/chip/SidDecoder.h"
 #include "decoders/chip/XaDecoder.h"
+#include "decoders/chip/ZxtuneDecoder.h"
 #include "decoders/midi/AdlMidiDecoder.h"
 #include "decoders/midi/AdplugDecoder.h"
 #include "decoders/midi/Emu88Decoder.h"
@@ -35,7 +37,9 @@ void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<GsfDecoderFactory>());
     registry.add(std::make_unique<VgmstreamDecoderFactory>());
     registry.add(std::make_unique<FfmpegDecoderFactory>());
+    registry.add(std::make_unique<MdxDecoderFactory>());
     registry.add(std::make_unique<S98DecoderFactory>());
+    registry.add(std::make_unique<ZxtuneDecoderFactory>());
     registry.add(std::make_unique<Emu88DecoderFactory>());
     registry.add(std::make_unique<FluidSynthDecoderFactory>());
     registry.add(std::make_unique<AdlMidiDecoderFactory>());

@@ -1,8 +1,10 @@
 #include "EngineApi.h"
 
 #include "engine/decoders/chip/ChipFiles.h"
+#include "engine/decoders/chip/MdxFiles.h"
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/YmFiles.h"
+#include "engine/decoders/chip/ZxModules.h"
 
 #include <cmath>
 
@@ -44,6 +46,27 @@ protected:
             test::writeBytes(path, test::makeS98(log));
             return path;
         }
+        if (backend == "mdx") {
+            test::writeBytes(work.path() / "bank.pdx", test::makePdx({test::adpcmSine(1000, 15625, 0.6)}));
+            test::MdxSpec song;
+            song.pdx = "bank";
+            song.tracks[0].voice(1).loopPoint().note(40, 200).end();
+            song.tracks[8].loopPoint().volume(15).note(0, 48).end();
+            const std::filesystem::path path = work.path() / "song.mdx";
+            test::writeBytes(path, test::makeMdx(song));
+            return path;
+        }
+        if (backend == "zxtune") {
+            test::Pt3Spec spec;
+            spec.patterns = {
+                {test::withEnd(test::pt3Note(45, 0, 64)), test::pt3Note(52, 0, 64), test::pt3Note(57, 0, 64)}};
+            spec.order = {0};
+            spec.samples = {test::pt3ToneSample()};
+            spec.ornaments = {{0, 1, 0}};
+            const std::filesystem::path path = work.path() / "chord.pt3";
+            test::writeBytes(path, test::makePt3(spec));
+            return path;
+        }
         const std::filesystem::path path = work.path() / (backend == "sid" ? "tone.sid" : "voice.xa");
         if (backend == "sid") {
             test::writeBytes(path, test::makePsid({{{0xD400, 0, test::sidFrequency(440)},
@@ -78,6 +101,8 @@ TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
         {"xa", "voice.xa", {}},
         {"atariaudio", "chord.ym", {"Voce A", "Voce B", "Voce C"}},
         {"s98", "chord.s98", {"SSG 1", "SSG 2", "SSG 3"}},
+        {"mdx", "song.mdx", {"FM A", "FM B", "FM C", "FM D", "FM E", "FM F", "FM G", "FM H", "PCM P"}},
+        {"zxtune", "chord.pt3", {"A", "B", "C"}},
     };
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(c.backend);
