@@ -17,6 +17,8 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libx11-dev ffmpeg zip unzip bzip2 locales
     trayer xdotool binutils-arm-none-eabi binutils-mips-linux-gnu
+    # fuzz programs: clang with libFuzzer and its sanitizers, and a compiler cache for their build
+    clang-14 libclang-rt-14-dev ccache
 )
 # npm fetches the skins' fonts; a node installed from elsewhere brings its own.
 command -v npm >/dev/null || packages+=(npm)

@@ -59,8 +59,9 @@ std::filesystem::path TrackCollector::resolve(const std::string& ref) {
         throw std::runtime_error(archive.string() + " non è un archivio");
     }
     const auto& entries = extraction->entries();
-    const auto hit = std::find_if(entries.begin(), entries.end(),
-                                  [&](const ExtractedArchive::Entry& candidate) { return candidate.name == entry; });
+    const auto hit =
+        std::find_if(entries.begin(), entries.end(),
+                     [&wanted = entry](const ExtractedArchive::Entry& candidate) { return candidate.name == wanted; });
     if (hit == entries.end()) {
         throw std::runtime_error(missingEntry(entry));
     }

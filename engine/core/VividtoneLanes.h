@@ -16,8 +16,9 @@
 //
 // The stage's busiest functions are built twice, for any x86-64 and with AVX, and the loader picks
 // the one this processor runs. Both do the same arithmetic in the same order (AVX brings no fused
-// multiply-add), so the sound does not depend on the pick.
-#if defined(__x86_64__)
+// multiply-add), so the sound does not depend on the pick. Clang 14 takes the attribute only on a
+// member's declaration in its class, so its builds (the fuzz programs) keep the default alone.
+#if defined(__x86_64__) && !defined(__clang__)
 #define QZ_VIVIDTONE_CLONES __attribute__((target_clones("avx", "default")))
 #else
 #define QZ_VIVIDTONE_CLONES

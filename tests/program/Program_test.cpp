@@ -229,6 +229,18 @@ private:
     QProcess process_;
 };
 
+// Whether anything is drawn: a window the program has not painted yet is one colour.
+bool painted(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Resizes the top-level window as a window manager would and waits until the program painted at the
 // new size.
 QImage grabAtSize(Display* display, Window window, int width, int height) {
@@ -237,7 +249,7 @@ QImage grabAtSize(Display* display, Window window, int width, int height) {
     QImage screen;
     EXPECT_TRUE(eventually([&] {
         screen = grab(display, window);
-        return screen.width() == width && screen.height() == height;
+        return screen.width() == width && screen.height() == height && painted(screen);
     }));
     pause(500);
     return grab(display, window);
