@@ -178,6 +178,12 @@ LibraryPanel::LibraryPanel(PlayerController& controller, QWidget* parent)
 
     main->addWidget(filterRow(platformHeading_, &platformRow_));
     main->addWidget(filterRow(formatHeading_, &formatRow_));
+    moreFormats_ = new FilterChip([this] {
+        showAllFormats_ = !showAllFormats_;
+        syncFilters(l10n(this));
+    });
+    formatRow_->addWidget(moreFormats_);
+    moreFormats_->hide();
 
     auto* location = new QHBoxLayout;
     location->setSpacing(8);
@@ -313,29 +319,28 @@ void LibraryPanel::syncFilters(const AppLocalizations& texts) {
         }
     }
     const bool toggle = hidden > 0 || showAllFormats_;
-    // The more or fewer chip is the last one.
-    if (moreFormats_ != nullptr) {
+    // The more or fewer chip stays the last one, and the same one: a poll must not take it away from
+    // under a tap.
+    if (!formatChips_.empty() && formatChips_.back() == moreFormats_) {
         formatChips_.pop_back();
-        delete moreFormats_;
-        moreFormats_ = nullptr;
     }
-    resizeChips(formatChips_, shown.size(), formatRow_, [this](std::size_t index) {
-        controller_.browser().toggleFormat(formatChips_[index]->property("facet").toString());
-    });
+    if (formatChips_.size() != shown.size()) {
+        formatRow_->removeWidget(moreFormats_);
+        resizeChips(formatChips_, shown.size(), formatRow_, [this](std::size_t index) {
+            controller_.browser().toggleFormat(formatChips_[index]->property("facet").toString());
+        });
+        formatRow_->addWidget(moreFormats_);
+    }
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const LibraryFacet& facet = shown[i];
         formatChips_[i]->setProperty("facet", facet.id);
         formatChips_[i]->setChip(facet.name.isEmpty() ? texts.unknownFormat() : facet.name,
                                  formatCount(texts, facet.count), std::nullopt, query.formats.contains(facet.id));
     }
+    syncVisible(moreFormats_, toggle);
     if (toggle) {
-        moreFormats_ = new FilterChip([this] {
-            showAllFormats_ = !showAllFormats_;
-            syncFilters(l10n(this));
-        });
         moreFormats_->setChip(showAllFormats_ ? texts.fewerFormats() : texts.moreFormats(hidden), QString(),
                               std::nullopt, false);
-        formatRow_->addWidget(moreFormats_);
         formatChips_.push_back(moreFormats_);
     }
 }

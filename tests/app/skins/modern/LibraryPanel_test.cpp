@@ -9,6 +9,7 @@
 #include "skins/modern/SmallIconButton.h"
 #include "skins/modern/TextField.h"
 
+#include <QPointer>
 #include <QScrollBar>
 
 using namespace qz::test;
@@ -110,6 +111,10 @@ TEST_F(LibraryPage, TheFormatChipsKeepToTheirLimitUntilAskedForAll) {
     };
     expectRow(13, "2 more");
     EXPECT_EQ(panel()->moreFormatsChip()->count(), "");
+    // A poll keeps the chip, so that a tap in progress reaches it.
+    const QPointer<modern::FilterChip> chip = panel()->moreFormatsChip();
+    controller->refresh();
+    EXPECT_FALSE(chip.isNull());
     panel()->moreFormatsChip()->press();
     expectRow(15, "fewer");
     panel()->moreFormatsChip()->press();
@@ -127,7 +132,7 @@ TEST_F(LibraryPage, TheFormatChipsKeepToTheirLimitUntilAskedForAll) {
     controller->browser().search();
     settle();
     expectRow(12, "F11");
-    EXPECT_EQ(panel()->moreFormatsChip(), nullptr);
+    EXPECT_FALSE(panel()->moreFormatsChip()->isVisibleTo(panel()));
 }
 
 TEST_F(LibraryPage, ASelectedFilterThatDisappearedStaysWithNoTracks) {
