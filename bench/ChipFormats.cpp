@@ -1,12 +1,16 @@
 // The formats played on our own chip cores, rendered at 48 kHz in 1024-frame blocks and reported as
 // multiples of real time (seconds of audio made per second of CPU): the PSG core alone, a YM file
-// with a digidrum and a SID voice running, an S98 log of three PSGs and one of a busy YM2608.
+// with a digidrum and a SID voice running, an S98 log of three PSGs and one of a busy YM2608, and
+// an SNDH program keeping the emulated 68000 about as busy as a real ST's.
 #include "engine/decoders/chip/S98Files.h"
+#include "engine/decoders/chip/SndhFiles.h"
 #include "engine/decoders/chip/YmFiles.h"
+#include "engine/decoders/chip/ZxModules.h"
 
 #include "chips/Psg.h"
 #include "decoders/chip/AtariAudioDecoder.h"
 #include "decoders/chip/S98Decoder.h"
+#include "decoders/chip/ZxtuneDecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -128,6 +132,62 @@ void S98Opna(benchmark::State& state) {
     play(state, factory, "opna.s98", qz::test::makeS98(spec));
 }
 BENCHMARK(S98Opna);
+
+// 200 replay calls a second of about 4000 instructions each (register writes in a loop), a timer D
+// interrupt 4995 times a second switching voice B's volume, and the DMA sound looping a sample:
+// some 900,000 instructions a second, near all a 68000 at 8 MHz can run.
+void SndhReplay(benchmark::State& state) {
+    const qz::test::SndhSource source{
+        " .asciz \"TC200\"\n",
+        " move.l #0x07003800,0xffff8800\n"
+        " pea sid(%pc)\n move.w #123,-(%sp)\n move.w #1,-(%sp)\n move.w #3,-(%sp)\n move.w #31,-(%sp)\n"
+        " trap #14\n lea 12(%sp),%sp\n"
+        " move.l #0xffff8900,%a0\n lea sample(%pc),%a1\n move.l %a1,%d1\n"
+        " move.b %d1,7(%a0)\n lsr.l #8,%d1\n move.b %d1,5(%a0)\n lsr.l #8,%d1\n move.b %d1,3(%a0)\n"
+        " lea sampleEnd(%pc),%a1\n move.l %a1,%d1\n"
+        " move.b %d1,0x13(%a0)\n lsr.l #8,%d1\n move.b %d1,0x11(%a0)\n lsr.l #8,%d1\n move.b %d1,0xf(%a0)\n"
+        " move.b #0x82,0x21(%a0)\n move.b #3,1(%a0)",
+        " move.l #0xffff8800,%a0\n move.w #999,%d1\n moveq #0,%d2\n"
+        "1: move.b #0,(%a0)\n move.b %d2,2(%a0)\n addq.b #1,%d2\n dbf %d1,1b",
+        "sid: movem.l %d0/%a0,-(%sp)\n lea state(%pc),%a0\n eori.b #15,(%a0)\n move.b (%a0),%d0\n"
+        " move.l #0xffff8800,%a0\n move.b #9,(%a0)\n move.b %d0,2(%a0)\n movem.l (%sp)+,%d0/%a0\n"
+        " bclr #4,0xfffffa11\n rte\n"
+        "state: .byte 0\n .even\nsample: .fill 64,1,50\n .fill 64,1,-50\nsampleEnd:\n",
+    };
+    qz::AtariAudioDecoderFactory factory;
+    play(state, factory, "bench.sndh", qz::test::makeSndh(source));
+}
+BENCHMARK(SndhReplay);
+
+// A TurboSound pair: six voices on two chips, a new note on each every row, with an envelope and
+// a noisy sample running.
+void TurboSound(benchmark::State& state) {
+    const auto module = [](int base) {
+        qz::test::Pt3Spec spec;
+        for (int p = 0; p < 4; ++p) {
+            std::vector<qz::test::Bytes> channels(3);
+            for (int c = 0; c < 3; ++c) {
+                for (int row = 0; row < 64; ++row) {
+                    const int note = base + (row * 7 + c * 5 + p * 3) % 36;
+                    channels[static_cast<std::size_t>(c)].insert(channels[static_cast<std::size_t>(c)].end(),
+                                                                 {static_cast<std::uint8_t>(0xD1 + row % 2),
+                                                                  static_cast<std::uint8_t>(0x40 + row % 2),
+                                                                  static_cast<std::uint8_t>(0x50 + note)});
+                }
+            }
+            channels[0].insert(channels[0].begin(), {0x1E, 0x00, 0x40, 0x02}); // envelope, sample 1
+            channels[0].push_back(0);
+            spec.patterns.push_back(channels);
+            spec.order.push_back(p);
+        }
+        spec.samples = {qz::test::pt3ToneSample(), {0, 2, 0x02, 0x0F, 0x10, 0x00, 0x04, 0x0C, 0xF0, 0xFF}};
+        spec.ornaments = {{0, 1, 0}, {0, 3, 0, 4, 7}};
+        return qz::test::makePt3(spec);
+    };
+    qz::ZxtuneDecoderFactory factory;
+    play(state, factory, "bench.ts", qz::test::makeTurboSound(module(24), module(36)));
+}
+BENCHMARK(TurboSound);
 
 } // namespace
 

@@ -38,6 +38,7 @@ if [ ${#names[@]} -eq 0 ]; then
     done
 fi
 work=$build/work
+export LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp
 mkdir -p "$work/faults"
 for name in "${names[@]}"; do
     mkdir -p "$work/corpus/$name"

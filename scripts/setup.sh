@@ -16,7 +16,7 @@ packages=(
     fonts-jetbrains-mono fonts-noto-cjk fonts-material-design-icons-iconfont qt6-translations-l10n
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libx11-dev ffmpeg zip unzip bzip2 locales
-    trayer xdotool binutils-arm-none-eabi binutils-mips-linux-gnu
+    trayer xdotool binutils-arm-none-eabi binutils-mips-linux-gnu binutils-m68k-linux-gnu
     # fuzz programs: clang with libFuzzer and its sanitizers, and a compiler cache for their build
     clang-14 libclang-rt-14-dev ccache
 )

@@ -8,6 +8,7 @@
 #include "decoders/chip/S98Decoder.h"
 #include "decoders/chip/SidDecoder.h"
 #include "decoders/chip/XaDecoder.h"
+#include "decoders/chip/ZxtuneDecoder.h"
 #include "decoders/midi/AdlMidiDecoder.h"
 #include "decoders/midi/AdplugDecoder.h"
 #include "decoders/midi/Emu88Decoder.h"
@@ -36,6 +37,7 @@ void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<VgmstreamDecoderFactory>());
     registry.add(std::make_unique<FfmpegDecoderFactory>());
     registry.add(std::make_unique<S98DecoderFactory>());
+    registry.add(std::make_unique<ZxtuneDecoderFactory>());
     registry.add(std::make_unique<Emu88DecoderFactory>());
     registry.add(std::make_unique<FluidSynthDecoderFactory>());
     registry.add(std::make_unique<AdlMidiDecoderFactory>());

@@ -14,6 +14,8 @@ namespace qz {
 namespace {
 
 constexpr int kMaxPackingLayers = 4;
+// Deflate makes at most 1032 bytes of each byte it reads.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 enum class Beyond { ReadTheStart, Refuse };
 
@@ -53,8 +55,12 @@ void unpack(SourceFile& source) {
         }
         try {
             ancient::Decompressor decompressor(source.data, true, true);
-            // The unpacker trusts a gzip trailer's size: a few dozen bytes could claim gigabytes.
-            if (decompressor.getRawSize().value_or(0) > kMaxUnpackedSize) {
+            // The unpacker trusts a gzip trailer's size and sets that much memory aside before it finds
+            // the stream too short: a few dozen bytes could claim gigabytes, or cost seconds and
+            // hundreds of megabytes for a size deflate could never reach from them.
+            const std::uint64_t claimed = decompressor.getRawSize().value_or(0);
+            const bool deflate = decompressor.getName().find("Deflate") != std::string::npos;
+            if (claimed > kMaxUnpackedSize || (deflate && claimed / kDeflateMaxRatio > source.data.size())) {
                 break;
             }
             std::vector<std::uint8_t> unpacked = decompressor.decompress(true);

@@ -352,12 +352,22 @@ void Library::exportM3u(std::int64_t id, const fs::path& path) const {
         playlist.entries.push_back(std::move(line));
     }
     const std::string text = formatM3u(playlist, m3uBase(path));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Written beside the target and renamed over it once whole: a full disk must leave neither a cut
+    // playlist nor a cut copy of the one it was to replace.
+    fs::path partial = path;
+    partial += ".part";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (out) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.close();
     }
-    if (!out) {
+    std::error_code renameError;
+    if (out) {
+        fs::rename(partial, path, renameError);
+    }
+    if (!out || renameError) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
         throw std::runtime_error("impossibile scrivere " + fileNameText(path));
     }
 }

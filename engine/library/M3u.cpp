@@ -126,6 +126,32 @@ std::string fileUrlPath(std::string_view rest) {
     return decoded;
 }
 
+// Whether a line holding the location reads back as that very location: lines are trimmed, end at a
+// line feed and may be URLs, a NUL ends the whole text, and the bytes of a name that is not UTF-8
+// stand in a reference as escapes that a reader would take as text.
+bool readsBackAsIs(std::string_view location) {
+    return !location.empty() && trim(location).size() == location.size() &&
+           location.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos &&
+           !startsWithIgnoringCase(location, "file://") && !isOtherUrl(location) &&
+           textToPath(location).native() == location;
+}
+
+std::string fileUrl(const fs::path& absolute) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : absolute.native()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (isAsciiLetter(c) || (c >= '0' && c <= '9') || std::string_view("/-._~").find(c) != std::string_view::npos) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0x0F];
+        }
+    }
+    return url;
+}
+
 } // namespace
 
 std::string formatM3u(const M3uPlaylist& playlist, const fs::path& base) {
@@ -143,7 +169,9 @@ std::string formatM3u(const M3uPlaylist& playlist, const fs::path& base) {
         }
         const fs::path relative = fs::path(entry.location).lexically_normal().lexically_relative(normalBase);
         std::string location = !relative.empty() && *relative.begin() != ".." ? relative.string() : entry.location;
-        if (location.starts_with('#')) {
+        if (!readsBackAsIs(location)) {
+            location = fileUrl((normalBase / textToPath(entry.location)).lexically_normal());
+        } else if (location.starts_with('#')) {
             location.insert(0, "./"); // else it would read back as a comment
         }
         text += location + "\n";

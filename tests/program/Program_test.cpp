@@ -198,6 +198,61 @@ void xdotool(const QStringList& arguments) {
     tool.waitForFinished(10000);
 }
 
+// The window's icon as the window manager reads it (_NET_WM_ICON): sizes and pixels of every image.
+std::vector<unsigned long> windowIcon(Display* display, Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 22, False, XA_CARDINAL,
+                           &type, &format, &count, &left, &data) == Success &&
+        data != nullptr) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        icon.assign(values, values + count);
+    }
+    XFree(data);
+    return icon;
+}
+
+// The horizontal runs of the colour along row y of the window.
+std::vector<std::pair<int, int>> runsOf(const QImage& image, int y, QRgb colour) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) != colour) {
+            continue;
+        }
+        if (runs.empty() || runs.back().second != x) {
+            runs.push_back({x, x + 1});
+        } else {
+            runs.back().second = x + 1;
+        }
+    }
+    return runs;
+}
+
+// The extents of the retro menu bar's items, left to right: each inverts to ink while the pointer is
+// over it, so the pointer walks along the bar and the ink run under it is the item's extent.
+std::vector<std::pair<int, int>> retroMenuItems(Display* display, Window window, int from, int to) {
+    constexpr QRgb ink = 0xFF111111;
+    std::vector<std::pair<int, int>> items;
+    for (int x = from; x < to; x += 6) {
+        if (!items.empty() && x < items.back().second) {
+            continue;
+        }
+        xdotool({"mousemove", "--window", QString::number(window), QString::number(x), "4"});
+        pause(80);
+        const QImage bar = grab(display, window);
+        for (const auto& run : runsOf(bar, 4, ink)) {
+            if (run.first <= x && x < run.second && run.second - run.first > 20) {
+                items.push_back(run);
+            }
+        }
+    }
+    return items;
+}
+
 // Debian's trayer as the desktop's tray. The program learns at start whether there is a tray, so a
 // test starts it only once the tray owns the screen's tray selection.
 class Tray {
@@ -476,6 +531,69 @@ TEST(ProgramAlone, EndsWithOneWhenTheApplicationIsNotBesideIt) {
     ASSERT_TRUE(runner.waitForFinished(60000));
     EXPECT_EQ(runner.exitCode(), 1);
     EXPECT_TRUE(runner.readAllStandardError().contains("data/app.so"));
+}
+
+TEST_F(Program, TheRetroSkinShowsItsDeskWhilePlayingAndSwitchesToTheModernSkinAndBack) {
+    constexpr QRgb desk = 0xFF8C99AA;
+    constexpr QRgb paper = 0xFFFFFFFF;
+    {
+        // The profile's library, made beforehand with the skin setting.
+        std::filesystem::create_directories(databaseFile().parent_path());
+        Database database(databaseFile());
+        database.set("app.skin", "retro");
+    }
+    const Window window = start({QString::fromStdString(module)});
+    ASSERT_NE(window, 0U);
+    QImage screen;
+    ASSERT_TRUE(eventually([&] {
+        screen = grab(display.get(), window);
+        return !screen.isNull() && screen.pixel(8, 60) == desk;
+    }));
+    pause(1500);
+    screen = grab(display.get(), window);
+    saveArtefact(screen, "program-retro-playing");
+    // The paper menu bar over the desk.
+    EXPECT_EQ(screen.pixel(8, 8), paper);
+    EXPECT_EQ(screen.pixel(8, 60), desk);
+    const std::vector<unsigned long> retroIcon = windowIcon(display.get(), window);
+    EXPECT_FALSE(retroIcon.empty());
+
+    // The second item of the bar is the modern skin.
+    const std::vector<std::pair<int, int>> items = retroMenuItems(display.get(), window, 100, 700);
+    ASSERT_GE(items.size(), 2U);
+    const int modernX = (items[1].first + items[1].second) / 2;
+    xdotool({"mousemove", "--window", QString::number(window), QString::number(modernX), "20", "click", "1"});
+    ASSERT_TRUE(eventually([&] {
+        screen = grab(display.get(), window);
+        return screen.pixel(8, 60) != desk && windowIcon(display.get(), window) != retroIcon;
+    }));
+    pause(300);
+    screen = grab(display.get(), window);
+    saveArtefact(screen, "program-modern-after-retro");
+    const std::vector<unsigned long> modernIcon = windowIcon(display.get(), window);
+
+    // The modern header ends with its skin switch, the retro side last: walk in from the right edge
+    // along the header's middle to the switch's border and click just inside it.
+    constexpr int headerMiddle = 48;
+    const QRgb background = screen.pixel(screen.width() - 1, headerMiddle);
+    int edge = screen.width() - 1;
+    while (edge > screen.width() / 2 && screen.pixel(edge, headerMiddle) == background) {
+        --edge;
+    }
+    ASSERT_GT(edge, screen.width() / 2);
+    xdotool({"mousemove", "--window", QString::number(window), QString::number(edge - 24),
+             QString::number(headerMiddle), "click", "1"});
+    ASSERT_TRUE(eventually([&] {
+        screen = grab(display.get(), window);
+        return screen.pixel(8, 60) == desk && windowIcon(display.get(), window) == retroIcon;
+    }));
+    EXPECT_NE(modernIcon, retroIcon);
+    saveArtefact(screen, "program-retro-after-modern");
+
+    askToClose(display.get(), window);
+    EXPECT_TRUE(endsWithZero());
+    Database database(databaseFile());
+    EXPECT_EQ(database.setting("app.skin"), "retro");
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "decoders/chip/AtariAudioDecoder.h"
 
+#include "chips/AtariSt.h"
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
 #include "core/Text.h"
+#include "decoders/chip/IceUnpacker.h"
+#include "decoders/chip/SndhFile.h"
 #include "decoders/chip/YmFile.h"
 
 #include <algorithm>
@@ -20,6 +23,16 @@ using chips::Psg;
 // seven predividers and a count.
 constexpr double kTimerClock = 2457600;
 constexpr std::array<std::uint32_t, 8> kPredividers = {0, 4, 10, 16, 50, 64, 100, 200};
+
+// An init may run this many instructions: about twenty seconds of a real ST, enough for the
+// unpacking some replays do first, and a bound on a program that never returns.
+constexpr std::uint64_t kInitBudget = 20'000'000;
+// A subsong of unknown length plays this long and fades out over its last seconds.
+constexpr double kUnknownLength = 180.0;
+constexpr double kFadeLength = 5.0;
+
+// Larger than any tune of the ST's, well below the engine's own unpacking limit.
+constexpr std::uint32_t kIceLimit = 64u << 20;
 
 constexpr double kLowestClock = 100000;
 constexpr double kHighestClock = 8000000;
@@ -268,6 +281,118 @@ private:
     TrackInfo info_;
 };
 
+// An SNDH program on the emulated ST: its init routine with the subsong number, then its play
+// routine at the rate its header names.
+class SndhDecoder : public Decoder {
+public:
+    SndhDecoder(SndhFile file, const OutputSpec& spec)
+        : file_(std::move(file)), outputRate_(spec.sampleRate),
+          machine_(std::make_unique<chips::AtariSt>(static_cast<double>(outputRate_))) {
+        info_.backend = "atariaudio";
+        info_.format = "SNDH";
+        info_.platform = "atarist";
+        info_.title = textToUtf8(file_.title);
+        info_.author = textToUtf8(file_.composer);
+        info_.subsongCount = file_.subsongs;
+        startSubsong(std::clamp(file_.defaultSubsong, 1, file_.subsongs) - 1);
+    }
+
+    const TrackInfo& info() const override { return info_; }
+
+    // A replay that failed to start leaves the machine half set up: the track ends there.
+    void selectSubsong(std::int32_t index) override {
+        try {
+            startSubsong(index);
+        } catch (const DecoderError&) {
+            ended_ = true;
+            throw;
+        }
+    }
+
+    std::uint64_t render(float* out, std::uint64_t frames) override {
+        const std::uint64_t made = ended_ ? 0 : std::min(frames, totalFrames_ - std::min(rendered_, totalFrames_));
+        if (made == 0) {
+            return 0;
+        }
+        try {
+            machine_->render(out, made);
+        } catch (const std::runtime_error& error) {
+            ended_ = true;
+            throw DecoderError(std::string("il replayer si è fermato: ") + error.what());
+        }
+        if (unknownLength_) {
+            const auto fade = static_cast<std::uint64_t>(outputRate_ * kFadeLength);
+            const std::uint64_t fadeStart = totalFrames_ - fade;
+            for (std::uint64_t k = 0; k < made; ++k) {
+                const std::uint64_t i = rendered_ + k;
+                if (i >= fadeStart) {
+                    const float gain = static_cast<float>(totalFrames_ - i) / static_cast<float>(fade);
+                    out[2 * k] *= gain;
+                    out[2 * k + 1] *= gain;
+                }
+            }
+        }
+        rendered_ += made;
+        return made;
+    }
+
+    bool canSeek() const override { return true; }
+
+    void seek(double seconds) override {
+        const double t = std::min(*info_.duration, std::max(seconds, 0.0));
+        const auto target = static_cast<std::uint64_t>(outputRate_ * t);
+        if (target < rendered_) {
+            startSubsong(info_.currentSubsong);
+        }
+        if (rendered_ < target && !ended_) {
+            scratch_.resize(2 * (target - rendered_));
+            const std::uint64_t from = rendered_;
+            render(scratch_.data(), target - from);
+        }
+        rendered_ = target;
+    }
+
+    double position() const override { return static_cast<double>(rendered_) / outputRate_; }
+
+    std::vector<std::string> channels() const override { return {"Voce A", "Voce B", "Voce C", "DAC STE"}; }
+
+    void setChannelMuted(std::int32_t index, bool muted) override {
+        const std::uint32_t bit = 1u << (static_cast<std::uint32_t>(index) % 32);
+        muteMask_ = muted ? muteMask_ | bit : muteMask_ & ~bit;
+        machine_->setMuted(muteMask_);
+    }
+
+private:
+    void startSubsong(std::int32_t index) {
+        machine_->boot(file_.program);
+        const std::string error =
+            machine_->call(chips::AtariSt::kLoadAddress, static_cast<std::uint32_t>(index + 1), kInitBudget);
+        if (!error.empty()) {
+            throw DecoderError("il replayer non parte: " + error);
+        }
+        machine_->startReplay(chips::AtariSt::kLoadAddress + 8, file_.rate);
+        machine_->setMuted(muteMask_);
+        ended_ = false;
+        info_.currentSubsong = index;
+        const double seconds = file_.duration(index + 1);
+        unknownLength_ = seconds <= 0;
+        totalFrames_ = static_cast<std::uint64_t>(outputRate_ * (unknownLength_ ? kUnknownLength : seconds));
+        info_.duration = static_cast<double>(totalFrames_) / outputRate_;
+        rendered_ = 0;
+    }
+
+    SndhFile file_;
+    std::int32_t outputRate_;
+    std::unique_ptr<chips::AtariSt> machine_;
+    std::uint32_t muteMask_ = 0;
+    std::uint64_t totalFrames_ = 0;
+    bool unknownLength_ = false;
+    std::uint64_t rendered_ = 0; // frames since the subsong started
+    bool ended_ = false;         // the replay failed: nothing more to render
+    std::vector<float> scratch_;
+    TrackInfo info_;
+};
+
 } // namespace
 
 std::string_view AtariAudioDecoderFactory::name() const {
@@ -275,7 +400,8 @@ std::string_view AtariAudioDecoderFactory::name() const {
 }
 
 std::string_view AtariAudioDecoderFactory::description() const {
-    return "Atari ST: brani YM (da YM2 a YM6, anche compressi LHA) su un YM2149 emulato";
+    return "Atari ST: programmi SNDH su un 68000 emulato e brani YM (da YM2 a YM6, anche compressi LHA) su un "
+           "YM2149 emulato";
 }
 
 // Only the first 22 bytes and the name are looked at.
@@ -283,6 +409,9 @@ std::int32_t AtariAudioDecoderFactory::probe(const SourceFile& source) {
     const std::vector<std::uint8_t>& bytes = source.data;
     if (bytes.size() <= 16) {
         return 0;
+    }
+    if (bytes[0] == 0x60 && startsWith(bytes, "SNDH", 12)) {
+        return 80;
     }
     if (startsWith(bytes, "LeOnArD!", 4) &&
         (startsWith(bytes, "YM4!") || startsWith(bytes, "YM5!") || startsWith(bytes, "YM6!"))) {
@@ -295,11 +424,26 @@ std::int32_t AtariAudioDecoderFactory::probe(const SourceFile& source) {
         asciiLower(source.path.extension().string()) == ".ym") {
         return 80;
     }
-    return 0;
+    return startsWith(bytes, "ICE!") || startsWith(bytes, "Ice!") ? 50 : 0;
 }
 
 std::unique_ptr<Decoder> AtariAudioDecoderFactory::open(const SourceFile& source, const OutputSpec& spec) {
-    std::optional<YmFile> song = readYmFile(source.data);
+    // One layer only: what is still packed after it is not a tune.
+    std::optional<std::vector<std::uint8_t>> unpacked;
+    if (isIcePacked(source.data)) {
+        unpacked = unpackIce(source.data, kIceLimit);
+        if (!unpacked) {
+            throw DecoderError("non è un file SNDH o YM valido: il contenuto compresso con ICE è danneggiato");
+        }
+    }
+    const std::vector<std::uint8_t>& data = unpacked ? *unpacked : source.data;
+    if (std::optional<SndhFile> sndh = readSndhFile(data)) {
+        if (sndh->program.size() > chips::AtariSt::kProgramLimit) {
+            throw DecoderError("il programma SNDH non entra nella memoria dell'Atari ST");
+        }
+        return std::make_unique<SndhDecoder>(std::move(*sndh), spec);
+    }
+    std::optional<YmFile> song = readYmFile(data);
     if (!song) {
         throw DecoderError("non è un file YM valido");
     }

@@ -323,8 +323,7 @@ TEST(AppLocalizations, TypographyOfTheTextFiles) {
         {u"it"_s, {u"«"_s, u"»"_s}}, {u"ja"_s, {u"「"_s, u"」"_s}},
         {u"pt"_s, {u"“"_s, u"”"_s}}, {u"zh"_s, {u"“"_s, u"”"_s}},
     };
-    const std::set<std::string> threeDots = {"backendAdplug", "backendFfmpeg", "backendOpenmpt", "backendVgmstream",
-                                             "backendZxtune"};
+    const std::set<std::string> threeDots = {"backendAdplug", "backendFfmpeg", "backendOpenmpt", "backendVgmstream"};
     const QRegularExpression quotedPlaceholder(u"“(\\{\\w+\\})”"_s);
     const QRegularExpression frenchSpace(u"[^\u00a0][:;!?%»]|«[^\u00a0]"_s);
     const auto english = allTexts(u"en"_s);

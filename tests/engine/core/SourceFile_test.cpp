@@ -107,6 +107,26 @@ TEST(SourceFile, LayerStatingMoreThan256MiBStaysPacked) {
     EXPECT_EQ(source.data, packed);
 }
 
+// A gzip trailer stating more than deflate can make of the stream lies; one packed as tightly as
+// deflate allows is believed.
+TEST(SourceFile, GzipStatingMoreThanItsStreamCanHoldStaysPacked) {
+    test::TempDir dir;
+    std::vector<std::uint8_t> lying = gzipZeros(1000);
+    const std::uint32_t claimed = 200u << 20;
+    for (int i = 0; i < 4; ++i) {
+        lying[lying.size() - 4 + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+    }
+    test::writeBytes(dir.path() / "lying.gz", lying);
+    const SourceFile kept = loadSourceFile(dir.path() / "lying.gz");
+    EXPECT_TRUE(kept.packers.empty());
+    EXPECT_EQ(kept.data, lying);
+
+    test::writeBytes(dir.path() / "tight.gz", gzipZeros(std::uint64_t{64} << 20));
+    const SourceFile unpacked = loadSourceFile(dir.path() / "tight.gz");
+    ASSERT_EQ(unpacked.packers.size(), 1u);
+    EXPECT_EQ(unpacked.data.size(), std::uint64_t{64} << 20);
+}
+
 TEST(SourceFile, EmptyFileLoadsEmpty) {
     test::TempDir dir;
     test::writeBytes(dir.path() / "empty", {});

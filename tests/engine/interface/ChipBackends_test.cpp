@@ -3,6 +3,7 @@
 #include "engine/decoders/chip/ChipFiles.h"
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/YmFiles.h"
+#include "engine/decoders/chip/ZxModules.h"
 
 #include <cmath>
 
@@ -44,6 +45,17 @@ protected:
             test::writeBytes(path, test::makeS98(log));
             return path;
         }
+        if (backend == "zxtune") {
+            test::Pt3Spec spec;
+            spec.patterns = {
+                {test::withEnd(test::pt3Note(45, 0, 64)), test::pt3Note(52, 0, 64), test::pt3Note(57, 0, 64)}};
+            spec.order = {0};
+            spec.samples = {test::pt3ToneSample()};
+            spec.ornaments = {{0, 1, 0}};
+            const std::filesystem::path path = work.path() / "chord.pt3";
+            test::writeBytes(path, test::makePt3(spec));
+            return path;
+        }
         const std::filesystem::path path = work.path() / (backend == "sid" ? "tone.sid" : "voice.xa");
         if (backend == "sid") {
             test::writeBytes(path, test::makePsid({{{0xD400, 0, test::sidFrequency(440)},
@@ -78,6 +90,7 @@ TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
         {"xa", "voice.xa", {}},
         {"atariaudio", "chord.ym", {"Voce A", "Voce B", "Voce C"}},
         {"s98", "chord.s98", {"SSG 1", "SSG 2", "SSG 3"}},
+        {"zxtune", "chord.pt3", {"A", "B", "C"}},
     };
     for (const ChipCase& c : cases) {
         SCOPED_TRACE(c.backend);

@@ -27,7 +27,8 @@ const std::pair<const char*, const char*> kBackends[] = {
     {"xa", "XA ADPCM: l'audio in streaming dei CD della PlayStation"},
     {"gme", "game-music-emu: console (NSF, SPC, GBS, VGM/VGZ, HES, KSS, AY, SAP, GYM)"},
     {"sid", "libsidplayfp: Commodore 64 (PSID, RSID) con reSIDfp"},
-    {"atariaudio", "Atari ST: brani YM (da YM2 a YM6, anche compressi LHA) su un YM2149 emulato"},
+    {"atariaudio", "Atari ST: programmi SNDH su un 68000 emulato e brani YM (da YM2 a YM6, anche compressi LHA) su un "
+                   "YM2149 emulato"},
     {"psf", "UPSE: PlayStation (PSF, MiniPSF)"},
     {"qsf", "z80ex: QSound delle schede arcade Capcom (QSF), senza gli effetti del DSP"},
     {"gsf", "mGBA: Game Boy Advance (GSF)"},
@@ -35,6 +36,8 @@ const std::pair<const char*, const char*> kBackends[] = {
                   "VAG, MSF, XVAG, FSB, SCD, ...)"},
     {"ffmpeg", "FFmpeg: file audio (M4A, ALAC, Opus, AIFF, WMA, Monkey's Audio, WavPack, Musepack, ...)"},
     {"s98", "S98: log dei chip dei computer giapponesi (YM2608, YM2203, YM2151, YM2612, PSG)"},
+    {"zxtune", "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound) e di Sound Tracker "
+               "(STC), e flussi PSG, con i player di Quaverlark su un AY-3-8910 emulato"},
     {"88emu", "88emu: MIDI su Roland Sound Canvas e MT-32 emulati (MID, RMI, XMI, MUS, HMI, HMP; servono le ROM)"},
     {"fluidsynth", "FluidSynth: MIDI su un SoundFont, di serie GeneralUser GS (MID, RMI, XMI, MUS, HMI, HMP)"},
     {"adlmidi",

@@ -8,7 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -132,6 +141,28 @@ protected:
         return tables(fresh.path, false);
     }
 
+    // Starts a scan of root into the database in a child process; with a delay given, kills it with
+    // SIGKILL after that long. The seconds until the child ended.
+    double scanInChild(const fs::path& database, std::optional<std::chrono::microseconds> killAfter) {
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            qz::Library library(database);
+            qz::ScanProgress progress;
+            library.scan(progress, std::atomic<bool>{false});
+            _exit(0);
+        }
+        EXPECT_GT(child, 0);
+        if (killAfter) {
+            std::this_thread::sleep_for(*killAfter);
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(killAfter || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
     qz::test::TempDir dir;
     fs::path root = dir.path() / "music";
     int freshScans = 0;
@@ -173,6 +204,37 @@ TEST_F(LibraryScanAgreement, OneThreadAndManyAndRescansAndFirstScansWriteTheSame
     EXPECT_EQ(changedMany.removed, changed.removed);
     EXPECT_EQ(tables(many.path, true), tables(one.path, true));
     EXPECT_EQ(tables(one.path, false), firstScanTables());
+}
+
+// The process is killed while it scans (or before, or after): the database must still open, pass
+// SQLite's own check and reach the same index with the next scan.
+TEST_F(LibraryScanAgreement, AScanKilledAnywhereLeavesADatabaseThatTheNextScanCompletes) {
+    makeTree();
+    const std::vector<std::string> expected = firstScanTables();
+    const auto prepare = [&](const std::string& name) {
+        const fs::path database = dir.path() / name;
+        qz::Library(database).setRoot(root);
+        return database;
+    };
+    const double whole = scanInChild(prepare("timed.db"), std::nullopt);
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> point(0.0, whole);
+    for (int run = 0; run < 10; ++run) {
+        const fs::path database = prepare("killed" + std::to_string(run) + ".db");
+        const auto delay = std::chrono::microseconds(static_cast<std::int64_t>(point(random) * 1e6));
+        scanInChild(database, delay);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay.count()) + " us");
+        {
+            qz::test::RowWriter db(database);
+            qz::Statement check(db.db(), "PRAGMA integrity_check");
+            ASSERT_TRUE(check.step());
+            EXPECT_EQ(check.text(0), "ok");
+        }
+        Index next(database, root, 0);
+        EXPECT_FALSE(next.scan().incomplete);
+        EXPECT_EQ(tables(database, false), expected);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "library/Library.h"
 #include "library/M3u.h"
 
+#include "core/Text.h"
+
 #include "engine/library/LibraryRows.h"
 #include "support/Fixtures.h"
 
@@ -50,6 +52,32 @@ TEST(M3uFormat, NamesStartingWithAHashReadBackAsEntries) {
     EXPECT_EQ(read.entries[0].location, "/base/#1 intro.mod");
     EXPECT_EQ(read.entries[1].location, "/base/sub/#2.mod");
     EXPECT_EQ(read.entries[2].location, "/base/#3.mod");
+}
+
+// Names a plain line cannot hold go out as file URLs of their bytes and come back unchanged.
+TEST(M3uFormat, AwkwardNamesReadBackAsTheSameReference) {
+    const struct {
+        std::string ref;
+        const char* written;
+    } cases[] = {
+        {"/base/plain name.mod", "plain name.mod"},
+        {"/base/ leading.mod", "file:///base/%20leading.mod"},
+        {"/base/trailing.mod\t", "file:///base/trailing.mod%09"},
+        {"/other/line\nbreak.mod", "file:///other/line%0Abreak.mod"},
+        {"/base/carriage\rreturn.mod", "file:///base/carriage%0Dreturn.mod"},
+        {qz::pathToText("/base/caf\xE9.mod"), "file:///base/caf%E9.mod"},
+        {qz::pathToText("/base/sub/\xFF\xFE"), "file:///base/sub/%FF%FE"},
+        {"/base/caf\u00E9.mod", "caf\u00E9.mod"},
+    };
+    for (const auto& c : cases) {
+        qz::M3uPlaylist playlist;
+        playlist.entries.push_back({c.ref, std::nullopt, "", std::nullopt});
+        const std::string text = qz::formatM3u(playlist, "/base");
+        EXPECT_EQ(text, "#EXTM3U\n#EXTINF:-1,\n" + std::string(c.written) + "\n") << c.written;
+        const qz::M3uPlaylist read = qz::parseM3u(text, "/base");
+        ASSERT_EQ(read.entries.size(), 1u) << c.written;
+        EXPECT_EQ(qz::pathToText(read.entries[0].location), c.ref) << c.written;
+    }
 }
 
 TEST(M3uFormat, DurationsRoundHalvesAwayFromZero) {

@@ -47,6 +47,8 @@ TEST(AtariAudioDecoder, ProbeLooksAtTheHeaderAndTheName) {
     Bytes sndh(32, 0);
     sndh[0] = 0x60;
     std::copy_n("SNDH", 4, sndh.begin() + 12);
+    Bytes jumpFirst = sndh;
+    jumpFirst[0] = 0x4E;
     Bytes mix(32, 0);
     std::copy_n("MIX1LeOnArD!", 12, mix.begin());
     const struct {
@@ -64,7 +66,8 @@ TEST(AtariAudioDecoder, ProbeLooksAtTheHeaderAndTheName) {
         {"a.ym", lha, 80},
         {"a.YM", lha, 80},
         {"a.lha", lha, 0},
-        {"a.sndh", sndh, 0}, // SNDH needs a 68000
+        {"a.sndh", sndh, 80},
+        {"a.sndh", jumpFirst, 0}, // not a 68000 branch
         {"a.ym", mix, 0},
         {"a.ym", Bytes(64, 'x'), 0},
     };

@@ -3,6 +3,7 @@
 #include "ChipTestSupport.h"
 #include "S98Files.h"
 #include "YmFiles.h"
+#include "ZxModules.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ TEST(ChipRegistration, BackendsTakeTheirPlacesInTheFixedOrder) {
     EXPECT_LT(place("sid"), place("atariaudio"));
     EXPECT_LT(place("atariaudio"), place("ffmpeg"));
     EXPECT_LT(place("ffmpeg"), place("s98"));
-    EXPECT_LT(place("s98"), place("88emu"));
+    EXPECT_LT(place("s98"), place("zxtune"));
+    EXPECT_LT(place("zxtune"), place("88emu"));
     EXPECT_LT(place("88emu"), place("openmpt"));
     EXPECT_EQ(registry.find("xa")->description(), "XA ADPCM: l'audio in streaming dei CD della PlayStation");
     EXPECT_EQ(registry.find("gme")->description(),
@@ -66,6 +68,13 @@ TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
     test::S98Spec log;
     log.devices = {{1, 2000000}};
     log.stream.tone(0, 0, 284).wait(100).end();
+    test::Pt3Spec pt3;
+    pt3.patterns = {{test::withEnd(test::pt3Note(45, 0, 4)), test::pt3Rest(4), test::pt3Rest(4)}};
+    pt3.order = {0};
+    pt3.samples = {test::pt3ToneSample()};
+    pt3.ornaments = {{0, 1, 0}};
+    test::PsgStream psg;
+    psg.tone(0, 252).interrupts(20);
     const struct {
         const char* name;
         test::Bytes bytes;
@@ -74,6 +83,9 @@ TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
         {"tune.ym", test::makeYm(tune), "atariaudio"},
         {"tune.ym", test::makeLha("tune.ym", test::makeYm(tune)), "atariaudio"},
         {"song.s98", test::makeS98(log), "s98"},
+        {"song.pt3", test::makePt3(pt3), "zxtune"},
+        {"song.ts", test::makeTurboSound(test::makePt3(pt3), test::makePt3(pt3)), "zxtune"},
+        {"song.psg", psg.bytes, "zxtune"},
     };
     for (const auto& c : cases) {
         const auto decoder = registry.open(sourceOf(c.name, c.bytes), OutputSpec{});

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Painter.h"
+
+namespace retro {
+
+// The check mark of a check row: two ink diagonals 2 pixels wide.
+class CrossPainter : public Painter {
+public:
+    void paint(QPainter& painter, QSizeF size) const override;
+    // Its drawing depends on the size alone.
+    bool repaints(const Painter&) const override { return false; }
+};
+
+} // namespace retro

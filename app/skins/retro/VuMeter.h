@@ -1,0 +1,29 @@
+#pragma once
+
+#include "skins/TextPainter.h"
+
+#include <QWidget>
+
+namespace retro {
+
+// A level meter: a column of eleven segments lit from the bottom up to the level, its label under it.
+class VuMeter : public QWidget {
+public:
+    static constexpr int segments = 11;
+
+    explicit VuMeter(const QString& label, QWidget* parent = nullptr);
+
+    void setLevel(double level);
+    // round(11 × level) for a level in 0..1.
+    int lit() const { return lit_; }
+    static int litFor(double level);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int lit_ = 0;
+    TextPainter label_;
+};
+
+} // namespace retro

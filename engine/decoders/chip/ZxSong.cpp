@@ -1,0 +1,113 @@
+#include "decoders/chip/ZxSong.h"
+
+#include "core/Decoder.h"
+#include "core/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::zx {
+
+double Song::duration() const {
+    if (!looped) {
+        return static_cast<double>(firstPass) / frameRate;
+    }
+    return static_cast<double>(2 * firstPass - loopStart) / frameRate + kFadeSeconds;
+}
+
+void playThrough(Tracker& tracker, std::size_t loopPosition, Song& song) {
+    const auto chips = static_cast<std::size_t>(song.chips);
+    std::vector<ChipFrame> current(chips);
+    const auto play = [&] {
+        for (ChipFrame& chip : current) {
+            chip.shapeWritten = false;
+        }
+        if (!tracker.tick(current)) {
+            return false;
+        }
+        song.frames.insert(song.frames.end(), current.begin(), current.end());
+        return true;
+    };
+    song.frames.clear();
+    song.loopStart = 0;
+    bool loopSeen = false;
+    while (song.ticks() < kMaxPassTicks && play()) {
+        if (!loopSeen && tracker.position() == loopPosition) {
+            loopSeen = true;
+            song.loopStart = song.ticks() - 1;
+        }
+    }
+    song.firstPass = song.ticks();
+    song.looped = false;
+    if (song.firstPass == 0) {
+        throw DecoderError("il modulo " + song.format + " non ha nessuna riga da suonare");
+    }
+    if (song.firstPass >= kMaxPassTicks) {
+        return;
+    }
+    const std::size_t wanted =
+        2 * song.firstPass - song.loopStart + static_cast<std::size_t>(std::ceil(kFadeSeconds * song.frameRate));
+    // Two ends in a row without an interrupt between: the looped part plays nothing.
+    int endsInARow = 1;
+    while (song.ticks() < wanted && endsInARow < 2) {
+        endsInARow = play() ? 0 : endsInARow + 1;
+    }
+    song.looped = song.ticks() >= wanted;
+    if (!song.looped) {
+        song.frames.resize(song.firstPass * chips);
+    }
+}
+
+std::uint8_t ModuleBytes::at(std::size_t offset) const {
+    need(offset, 1);
+    return bytes_[offset];
+}
+
+std::uint16_t ModuleBytes::le16(std::size_t offset) const {
+    need(offset, 2);
+    return static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+}
+
+std::uint16_t ModuleBytes::be16(std::size_t offset) const {
+    need(offset, 2);
+    return static_cast<std::uint16_t>(bytes_[offset] << 8 | bytes_[offset + 1]);
+}
+
+void ModuleBytes::need(std::size_t offset, std::size_t length) const {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) {
+        fail("i dati a " + std::to_string(offset) + " vanno oltre la fine del file (" + std::to_string(bytes_.size()) +
+             " byte)");
+    }
+}
+
+std::string ModuleBytes::text(std::size_t offset, std::size_t length) const {
+    need(offset, length);
+    const auto begin = bytes_.begin() + static_cast<std::ptrdiff_t>(offset);
+    auto end = std::find(begin, begin + static_cast<std::ptrdiff_t>(length), 0);
+    std::string raw(begin, end);
+    const auto first = raw.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    raw = raw.substr(first, raw.find_last_not_of(' ') - first + 1);
+    return textToUtf8(raw);
+}
+
+void ModuleBytes::fail(const std::string& reason) const {
+    throw DecoderError("modulo " + format_ + " danneggiato: " + reason);
+}
+
+std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4) {
+    std::array<std::uint16_t, 96> periods{};
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const double hertz = a4 * std::pow(2.0, (static_cast<double>(i) - 45) / 12);
+        periods[i] = static_cast<std::uint16_t>(std::clamp(std::lround(clock / (16 * hertz)), 1L, 4095L));
+    }
+    return periods;
+}
+
+std::array<std::uint16_t, 96> soundTrackerPeriods() {
+    return equalTemperedPeriods(kSpectrumClock, 440 * std::pow(2.0, -2.0 / 12));
+}
+
+} // namespace qz::zx

@@ -1,0 +1,232 @@
+#pragma once
+
+// Makes ZX Spectrum tracker modules and register streams for the tests.
+#include "ChipTestSupport.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace qz::test {
+
+inline constexpr double kSpectrumClock = 1773400;
+
+// Equal-tempered pitch of a tracker note, C-1 being 0 and A-4 (440 Hz) 45.
+inline double noteHertz(int note) {
+    return 440 * std::pow(2.0, (note - 45) / 12.0);
+}
+
+// A Pro Tracker 3 module. Each pattern holds the bytes of its three channels; channel A's bytes
+// end with the 0 that ends the pattern.
+struct Pt3Spec {
+    std::string magic = "ProTracker 3.6 compilation of "; // 30 bytes
+    std::string title = "Test";
+    std::string author = "Quaverlark";
+    int table = 3;
+    int delay = 3;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> order;
+    int loop = 0;
+    std::vector<Bytes> samples;     // sample 1 up: loop, length, four bytes per line
+    std::vector<Bytes> ornaments;   // ornament 0 up: loop, length, one signed shift per line
+    std::size_t patternTableAt = 0; // where the pattern table goes; 0 puts it after the positions
+};
+
+// Sample 1 of the tests: one line, tone at the note, level 15, noise off, looped.
+inline Bytes pt3ToneSample() {
+    return {0, 1, 0x00, 0x8F, 0x00, 0x00};
+}
+
+// A channel that sounds `note` with `ornament` and sample `sample` for `rows` rows.
+inline Bytes pt3Note(int note, int ornament, int rows, int sample = 1) {
+    return {0xB1,
+            static_cast<std::uint8_t>(rows),
+            static_cast<std::uint8_t>(0xD0 + sample),
+            static_cast<std::uint8_t>(0x40 + ornament),
+            0xCF,
+            static_cast<std::uint8_t>(0x50 + note)};
+}
+
+// A channel that stays silent for `rows` rows.
+inline Bytes pt3Rest(int rows) {
+    return {0xB1, static_cast<std::uint8_t>(rows), 0xD0};
+}
+
+inline Bytes withEnd(Bytes channel) {
+    channel.push_back(0);
+    return channel;
+}
+
+inline Bytes makePt3(const Pt3Spec& spec) {
+    Bytes out(0xC9, 0);
+    std::copy(spec.magic.begin(), spec.magic.end(), out.begin());
+    std::copy(spec.title.begin(), spec.title.end(), out.begin() + 0x1E);
+    std::copy_n(" by ", 4, out.begin() + 0x3E);
+    std::copy(spec.author.begin(), spec.author.end(), out.begin() + 0x42);
+    out[0x63] = static_cast<std::uint8_t>(spec.table);
+    out[0x64] = static_cast<std::uint8_t>(spec.delay);
+    out[0x65] = static_cast<std::uint8_t>(spec.order.size());
+    out[0x66] = static_cast<std::uint8_t>(spec.loop);
+    for (int pattern : spec.order) {
+        out.push_back(static_cast<std::uint8_t>(pattern * 3));
+    }
+    out.push_back(0xFF);
+    const std::size_t table = out.size();
+    out.resize(out.size() + 6 * spec.patterns.size());
+    putLe16(out, 0x67, static_cast<std::uint32_t>(spec.patternTableAt != 0 ? spec.patternTableAt : table));
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, table + 6 * p + 2 * c, static_cast<std::uint32_t>(out.size()));
+            const Bytes& channel = spec.patterns[p][c];
+            out.insert(out.end(), channel.begin(), channel.end());
+        }
+    }
+    std::vector<std::size_t> sampleAt;
+    for (const Bytes& sample : spec.samples) {
+        sampleAt.push_back(out.size());
+        out.insert(out.end(), sample.begin(), sample.end());
+    }
+    std::vector<std::size_t> ornamentAt;
+    for (const Bytes& ornament : spec.ornaments) {
+        ornamentAt.push_back(out.size());
+        out.insert(out.end(), ornament.begin(), ornament.end());
+    }
+    // Sample 0 and unused numbers point at the first sample, unused ornaments at the first one.
+    for (std::size_t s = 0; s < 32; ++s) {
+        const std::size_t index = s >= 1 && s <= sampleAt.size() ? s - 1 : 0;
+        putLe16(out, 0x69 + 2 * s, static_cast<std::uint32_t>(sampleAt.empty() ? 0 : sampleAt[index]));
+    }
+    for (std::size_t o = 0; o < 16; ++o) {
+        const std::size_t index = o < ornamentAt.size() ? o : 0;
+        putLe16(out, 0xA9 + 2 * o, static_cast<std::uint32_t>(ornamentAt.empty() ? 0 : ornamentAt[index]));
+    }
+    return out;
+}
+
+// Two modules as a TurboSound pair.
+inline Bytes makeTurboSound(const Bytes& first, const Bytes& second) {
+    Bytes out = first;
+    out.insert(out.end(), second.begin(), second.end());
+    const std::size_t footer = out.size();
+    out.resize(footer + 16);
+    std::copy_n("PT3!", 4, out.begin() + static_cast<std::ptrdiff_t>(footer));
+    putLe16(out, footer + 4, static_cast<std::uint32_t>(first.size()));
+    std::copy_n("PT3!", 4, out.begin() + static_cast<std::ptrdiff_t>(footer + 6));
+    putLe16(out, footer + 10, static_cast<std::uint32_t>(second.size()));
+    std::copy_n("02TS", 4, out.begin() + static_cast<std::ptrdiff_t>(footer + 12));
+    return out;
+}
+
+// A PSG register stream, written with the helpers below.
+struct PsgStream {
+    Bytes bytes = {'P', 'S', 'G', 0x1A, 10, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+    PsgStream& write(int reg, int value) {
+        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)});
+        return *this;
+    }
+    // Voice `voice` at a tone period, volume 15, tone alone in the mixer.
+    PsgStream& tone(int voice, std::uint32_t period) {
+        write(2 * voice, static_cast<int>(period & 0xFF)).write(2 * voice + 1, static_cast<int>(period >> 8));
+        return write(7, 0x38).write(8 + voice, 15);
+    }
+    PsgStream& interrupts(int count) {
+        for (; count >= 4 * 255; count -= 4 * 255) {
+            bytes.insert(bytes.end(), {0xFE, 255});
+        }
+        if (count >= 4) {
+            bytes.insert(bytes.end(), {0xFE, static_cast<std::uint8_t>(count / 4)});
+        }
+        bytes.insert(bytes.end(), static_cast<std::size_t>(count % 4), 0xFF);
+        return *this;
+    }
+};
+
+// A Sound Tracker compiled module. Patterns are numbered from 1 in the order given; channel A's
+// bytes end with the 0xFF that ends the pattern.
+struct StcSpec {
+    int delay = 3;
+    std::string id = "SONG BY ST COMPILE";
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions; // pattern number, transposition
+    std::vector<Bytes> samples;                 // 99 bytes each, numbered by their first byte
+    std::vector<Bytes> ornaments;               // 33 bytes each, numbered by their first byte
+};
+
+// A sample of 32 lines at level 15 with the tone alone, repeating from its first line.
+inline Bytes stcToneSample(int number) {
+    Bytes sample(99, 0);
+    sample[0] = static_cast<std::uint8_t>(number);
+    for (std::size_t line = 0; line < 32; ++line) {
+        sample[1 + 3 * line] = 0x0F;
+        sample[2 + 3 * line] = 0x80; // noise off
+    }
+    sample[97] = 1;
+    sample[98] = 32;
+    return sample;
+}
+
+inline Bytes stcOrnament(int number, int shift) {
+    Bytes ornament(33, static_cast<std::uint8_t>(shift));
+    ornament[0] = static_cast<std::uint8_t>(number);
+    return ornament;
+}
+
+// A channel that sounds `note` with `sample` and `ornament` for `rows` rows.
+inline Bytes stcNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x60 + sample), static_cast<std::uint8_t>(0x70 + ornament),
+            static_cast<std::uint8_t>(0xA1 + rows - 1), static_cast<std::uint8_t>(note)};
+}
+
+inline Bytes stcRest(int rows) {
+    return {static_cast<std::uint8_t>(0xA1 + rows - 1), 0x80};
+}
+
+inline Bytes makeStc(const StcSpec& spec) {
+    Bytes out(27, 0);
+    out[0] = static_cast<std::uint8_t>(spec.delay);
+    std::copy(spec.id.begin(), spec.id.end(), out.begin() + 7);
+    for (const Bytes& sample : spec.samples) {
+        out.insert(out.end(), sample.begin(), sample.end());
+    }
+    putLe16(out, 1, static_cast<std::uint32_t>(out.size()));
+    out.push_back(static_cast<std::uint8_t>(spec.positions.size() - 1));
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(pattern));
+        out.push_back(static_cast<std::uint8_t>(transposition));
+    }
+    putLe16(out, 3, static_cast<std::uint32_t>(out.size()));
+    for (const Bytes& ornament : spec.ornaments) {
+        out.insert(out.end(), ornament.begin(), ornament.end());
+    }
+    putLe16(out, 5, static_cast<std::uint32_t>(out.size()));
+    const std::size_t table = out.size();
+    out.resize(table + 7 * spec.patterns.size());
+    out.push_back(0xFF);
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        out[table + 7 * p] = static_cast<std::uint8_t>(p + 1);
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, table + 7 * p + 1 + 2 * c, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    return out;
+}
+
+// A Vortex Tracker text module from its sections' lines; `rows` of a pattern that holds one note
+// in channel A ("A-4 1.1F": sample 1, ornament 1, volume 15) and nothing else.
+inline std::string vortexPattern(int number, const std::string& channelA, int rows) {
+    std::string text = "[Pattern" + std::to_string(number) + "]\n";
+    const std::string empty = "--- .... ....";
+    for (int row = 0; row < rows; ++row) {
+        text += "....|..|" + (row == 0 ? channelA : empty) + "|" + empty + "|" + empty + "\n";
+    }
+    return text + "\n";
+}
+
+inline std::string vortexModule(const std::string& playOrder, const std::string& patterns) {
+    return "[Module]\nVortexTrackerII=1\nVersion=3.6\nTitle=Test\nAuthor=Quaverlark\nNoteTable=3\nSpeed=3\nPlayOrder=" +
+           playOrder + "\n\n[Ornament1]\nL12\n\n[Sample1]\nTne +000_ +00_ F_ L\n\n" + patterns;
+}
+
+} // namespace qz::test

@@ -1,0 +1,335 @@
+#include "decoders/chip/ZxtuneDecoder.h"
+
+#include "YmFiles.h"
+#include "ZxModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace qz {
+namespace {
+
+using test::Bytes;
+using test::noteHertz;
+using test::renderFrames;
+using test::sourceOf;
+
+constexpr std::int32_t kRate = 48000;
+
+std::unique_ptr<Decoder> open(const Bytes& bytes, const char* name = "tune") {
+    return ZxtuneDecoderFactory().open(sourceOf(name, bytes), OutputSpec{kRate});
+}
+
+double level(const std::vector<float>& stereo, double hz, double from, double to) {
+    return test::toneLevel(stereo, hz, kRate, static_cast<std::size_t>(from * kRate),
+                           static_cast<std::size_t>(to * kRate));
+}
+
+// The loudest of the pitch and its neighbours a semitone away, by how much it leads, over at most a
+// fifth of a second: the tables' periods are whole numbers, a little off the scale.
+void expectPitch(const std::vector<float>& stereo, double hz, double from, double to) {
+    to = std::min(to, from + 0.2);
+    const double at = level(stereo, hz, from, to);
+    const double below = level(stereo, hz * std::pow(2.0, -1.0 / 12), from, to);
+    const double above = level(stereo, hz * std::pow(2.0, 1.0 / 12), from, to);
+    EXPECT_GT(at, 0.02) << hz << " Hz from " << from << " s";
+    EXPECT_GT(at, 5 * std::max(below, above)) << hz << " Hz from " << from << " s";
+}
+
+// A module made for the tests: its first pattern sounds `first` (a note moved by an ornament) on one
+// voice, its second `second`, and the module loops back to `loopStart`.
+struct Tune {
+    std::string name;
+    Bytes bytes;
+    std::string format;
+    std::size_t channels = 3;
+    std::int32_t voice = 0; // the channel that plays the notes
+    double first = 0;       // Hz
+    double second = 0;
+    double boundary = 0;  // seconds at which the second pattern starts
+    double pass = 0;      // seconds of one pass through the module
+    double loopStart = 0; // seconds
+    bool tracked = true;
+
+    double pitchAt(double seconds) const { return seconds < boundary ? first : second; }
+};
+
+// Two patterns of 16 rows at 3 interrupts a row, the loop at the second: A-4 an octave up by
+// ornament 1, then E-5.
+test::Pt3Spec pt3Spec() {
+    test::Pt3Spec spec;
+    const Bytes rest = test::pt3Rest(16);
+    spec.patterns = {{test::withEnd(test::pt3Note(45, 1, 16)), rest, rest},
+                     {test::withEnd(test::pt3Note(52, 0, 16)), rest, rest}};
+    spec.order = {0, 1};
+    spec.loop = 1;
+    spec.samples = {test::pt3ToneSample()};
+    spec.ornaments = {{0, 1, 0}, {0, 1, 12}};
+    return spec;
+}
+
+std::vector<Tune> tunes() {
+    std::vector<Tune> result;
+    result.push_back(
+        {"tune.pt3", test::makePt3(pt3Spec()), "PT3", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // The second chip plays a fifth above on its voice A, from a module that loops on its own.
+    test::Pt3Spec second = pt3Spec();
+    second.patterns = {{test::withEnd(test::pt3Note(64, 0, 32)), test::pt3Rest(32), test::pt3Rest(32)}};
+    second.order = {0};
+    second.loop = 0;
+    test::Pt3Spec first = pt3Spec();
+    first.patterns[0][0] = test::withEnd(test::pt3Rest(16));
+    first.patterns[1][0] = test::withEnd(test::pt3Rest(16));
+    result.push_back({"tune.ts", test::makeTurboSound(test::makePt3(first), test::makePt3(second)), "TS", 6, 3,
+                      noteHertz(64), noteHertz(64), 0.96, 1.92, 0.96});
+
+    test::PsgStream psg;
+    psg.tone(1, 252).interrupts(50).tone(1, 168).interrupts(75);
+    result.push_back({"tune.psg", psg.bytes, "PSG", 3, 1, test::kSpectrumClock / (16 * 252),
+                      test::kSpectrumClock / (16 * 168), 1.0, 2.5, 0, false});
+
+    // The same notes as text; its second pattern sets ornament 0 again.
+    const std::string text = test::vortexModule("0,L1", test::vortexPattern(0, "A-4 1.1F ....", 16) +
+                                                            test::vortexPattern(1, "E-5 1.0F ....", 16));
+    result.push_back(
+        {"tune.txt", Bytes(text.begin(), text.end()), "TXT", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // Sound Tracker's table sits a tone low; the second position transposes its pattern up a tone.
+    test::StcSpec stc;
+    const Bytes stcRest = test::stcRest(16);
+    stc.patterns = {{test::stcNote(45, 1, 1, 16), stcRest, stcRest}, {test::stcNote(50, 1, 0, 16), stcRest, stcRest}};
+    stc.patterns[0][0].push_back(0xFF);
+    stc.patterns[1][0].push_back(0xFF);
+    stc.positions = {{1, 0}, {2, 2}};
+    stc.samples = {test::stcToneSample(1)};
+    stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
+    result.push_back({"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0});
+    return result;
+}
+
+double duration(const Tune& tune) {
+    return tune.tracked ? 2 * tune.pass - tune.loopStart + 10 : tune.pass;
+}
+
+TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
+    for (const Tune& tune : tunes()) {
+        SCOPED_TRACE(tune.name);
+        EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf(tune.name, tune.bytes)), 55);
+        const auto decoder = open(tune.bytes);
+        const TrackInfo& info = decoder->info();
+        EXPECT_EQ(info.backend, "zxtune");
+        EXPECT_EQ(info.format, tune.format);
+        EXPECT_EQ(info.platform, "zxspectrum");
+        EXPECT_EQ(info.subsongCount, 1);
+        ASSERT_TRUE(info.duration.has_value());
+        EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
+        EXPECT_EQ(decoder->channels().size(), tune.channels);
+        if (tune.format == "STC") {
+            EXPECT_EQ(info.title, ""); // the compiler's signature
+        } else if (tune.tracked) {
+            EXPECT_EQ(info.title, "Test");
+            EXPECT_EQ(info.author, "Quaverlark");
+        }
+    }
+}
+
+// The note at its table's pitch, the loop back to the second pattern, the fade, the end.
+TEST(ZxtuneDecoder, EachFormatPlaysItsNotesLoopsAndEnds) {
+    for (const Tune& tune : tunes()) {
+        SCOPED_TRACE(tune.name);
+        const auto decoder = open(tune.bytes);
+        const std::vector<float> all = renderFrames(*decoder, 40 * kRate);
+        EXPECT_EQ(all.size() / 2, static_cast<std::size_t>(duration(tune) * kRate));
+        expectPitch(all, tune.first, 0.1, tune.boundary - 0.1);
+        expectPitch(all, tune.second, tune.boundary + 0.1, tune.pass - 0.1);
+        if (tune.tracked) {
+            // The looped part again after the end of the pass, then the fade: against the same
+            // stretch of the first pass, 1.5 s in it is at 85 % and 8.5 s in at 15 %.
+            const double again = tune.pass + 0.1;
+            expectPitch(all, tune.pitchAt(tune.loopStart + 0.1), again, again + 0.2);
+            const double fadeStart = 2 * tune.pass - tune.loopStart;
+            for (const double into : {1.5, 8.5}) {
+                const double t = fadeStart + into;
+                const double heard = tune.loopStart + std::fmod(t - tune.pass, tune.pass - tune.loopStart);
+                const double hz = tune.pitchAt(heard);
+                const double ratio = level(all, hz, t - 0.1, t + 0.1) / level(all, hz, heard - 0.1, heard + 0.1);
+                EXPECT_NEAR(ratio, 1 - into / 10, 0.03) << into;
+            }
+        }
+        EXPECT_EQ(decoder->render(std::vector<float>(64).data(), 32), 0u);
+    }
+}
+
+TEST(ZxtuneDecoder, EachFormatSeeks) {
+    for (const Tune& tune : tunes()) {
+        SCOPED_TRACE(tune.name);
+        const auto decoder = open(tune.bytes);
+        renderFrames(*decoder, kRate / 2);
+        for (const auto& [target, hz] : {std::pair{tune.boundary + 0.2, tune.second}, {0.2, tune.first}}) {
+            decoder->seek(target);
+            EXPECT_NEAR(decoder->position(), target, 2.0 / kRate);
+            const std::vector<float> after = renderFrames(*decoder, kRate / 2);
+            expectPitch(after, hz, 0.05, 0.45);
+        }
+        decoder->seek(duration(tune) + 5);
+        EXPECT_DOUBLE_EQ(decoder->position(), duration(tune));
+        EXPECT_EQ(renderFrames(*decoder, 10).size(), 0u);
+        decoder->selectSubsong(0);
+        EXPECT_EQ(decoder->position(), 0.0);
+        expectPitch(renderFrames(*decoder, kRate / 2), tune.first, 0.05, 0.45);
+        try {
+            decoder->selectSubsong(1);
+            ADD_FAILURE() << "subsong 1 accepted";
+        } catch (const DecoderError& error) {
+            EXPECT_STREQ(error.what(), "sottobrano 2 non valido");
+        }
+    }
+}
+
+// Muting the voice that plays silences the tune while it plays and across a seek; an index past the
+// channels changes nothing.
+TEST(ZxtuneDecoder, EachFormatMutesPerVoice) {
+    for (const Tune& tune : tunes()) {
+        SCOPED_TRACE(tune.name);
+        const auto decoder = open(tune.bytes);
+        decoder->setChannelMuted(static_cast<std::int32_t>(tune.channels), true);
+        decoder->setChannelMuted(-1, true);
+        expectPitch(renderFrames(*decoder, kRate / 2), tune.first, 0.05, 0.45);
+        decoder->setChannelMuted(tune.voice, true);
+        EXPECT_LT(level(renderFrames(*decoder, kRate / 2), tune.first, 0.05, 0.45), 0.002);
+        decoder->seek(tune.boundary + 0.2);
+        EXPECT_LT(level(renderFrames(*decoder, kRate / 2), tune.second, 0.05, 0.45), 0.002);
+        for (std::size_t other = 0; other < tune.channels; ++other) {
+            decoder->setChannelMuted(static_cast<std::int32_t>(other), other != static_cast<std::size_t>(tune.voice));
+        }
+        expectPitch(renderFrames(*decoder, kRate / 2), tune.second, 0.05, 0.45);
+    }
+}
+
+TEST(ZxtuneDecoder, ChannelNamesCountTheChips) {
+    const std::vector<Tune> all = tunes();
+    EXPECT_EQ(open(all[0].bytes)->channels(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(open(all[1].bytes)->channels(), (std::vector<std::string>{"A1", "B1", "C1", "A2", "B2", "C2"}));
+}
+
+// Whether `word` stands in `text` on its own, not inside a longer name.
+bool namesWord(const std::string& text, const std::string& word) {
+    const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the description names is played; the register dumps it once named (VTX, YM) are not ours:
+// YM files play in the Atari ST backend.
+TEST(ZxtuneDecoder, DescriptionNamesOnlyWhatPlays) {
+    const std::string description(ZxtuneDecoderFactory().description());
+    const char* known[] = {"PT3", "TS",  "TXT", "PT2", "PT1", "STC", "ST1", "ST3", "STP", "ASC",       "AS0",
+                           "SQT", "PSC", "PSM", "FTC", "GTR", "PSG", "AYC", "VTX", "YM",  "TurboSound"};
+    const std::vector<Tune> all = tunes();
+    for (const char* name : known) {
+        if (!namesWord(description, name)) {
+            continue;
+        }
+        const std::string format = std::string(name) == "TurboSound" ? "TS" : name;
+        const bool played = std::any_of(all.begin(), all.end(), [&](const Tune& t) {
+            return t.format == format && open(t.bytes)->info().format == format;
+        });
+        EXPECT_TRUE(played) << name;
+    }
+    EXPECT_EQ(description.find("VTX"), std::string::npos);
+    test::YmTune ym;
+    ym.magic = "YM5!";
+    ym.frames.assign(10, test::toneFrame(284, 189, 126));
+    Bytes vtx = {'a', 'y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.ym", test::makeYm(ym))), 0);
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.vtx", vtx)), 0);
+}
+
+TEST(ZxtuneDecoder, SizeLimitsAndStrangersAreRefused) {
+    Bytes big = test::makePt3(pt3Spec());
+    big.resize(8388609);
+    Bytes limit = test::makePt3(pt3Spec());
+    limit.resize(8388608);
+    ZxtuneDecoderFactory factory;
+    EXPECT_EQ(factory.probe(sourceOf("a.pt3", {})), 0);
+    EXPECT_EQ(factory.probe(sourceOf("a.pt3", big)), 0);
+    EXPECT_EQ(factory.probe(sourceOf("a.pt3", limit)), 55);
+    EXPECT_EQ(factory.probe(sourceOf("a.pt3", Bytes(4000, 0x55))), 0);
+    for (const Bytes& bytes : {Bytes{}, big, Bytes(4000, 0x55)}) {
+        EXPECT_EQ(test::openFailure([&] { return open(bytes); }), "modulo ZX Spectrum non riconosciuto");
+    }
+}
+
+// Broken modules fail with a reason or play a bounded length; none hangs.
+TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
+    const auto failure = [](const test::Pt3Spec& spec) {
+        return test::openFailure([&] { return open(test::makePt3(spec)); });
+    };
+    test::Pt3Spec pastTheEnd = pt3Spec();
+    pastTheEnd.patternTableAt = 0xFF00;
+    EXPECT_EQ(failure(pastTheEnd).rfind("modulo PT3 danneggiato: ", 0), 0u) << failure(pastTheEnd);
+
+    Bytes lostSample = test::makePt3(pt3Spec());
+    test::putLe16(lostSample, 0x69 + 2, 0xFFF0);
+    const std::string lost = test::openFailure([&] { return open(lostSample); });
+    EXPECT_EQ(lost.rfind("modulo PT3 danneggiato: ", 0), 0u) << lost;
+
+    test::Pt3Spec silent = pt3Spec();
+    silent.patterns = {{{0}, {0xD0}, {0xD0}}};
+    silent.order = {0, 0, 0};
+    EXPECT_EQ(failure(silent), "il modulo PT3 non ha nessuna riga da suonare");
+
+    // Ornaments and samples whose loops lie outside them, or that are empty, start over.
+    test::Pt3Spec wild = pt3Spec();
+    wild.ornaments = {{0, 0}, {200, 1, 12}};
+    wild.samples = {{250, 1, 0x00, 0x8F, 0x00, 0x00}};
+    const auto decoder = open(test::makePt3(wild));
+    EXPECT_NEAR(*decoder->info().duration, 1.92 + 0.96 + 10, 1e-9);
+    expectPitch(renderFrames(*decoder, kRate), noteHertz(57), 0.1, 0.86);
+
+    // A looped part that plays nothing: the module ends after its pass, without fade.
+    test::Pt3Spec stuck = pt3Spec();
+    stuck.patterns[1][0] = {0};
+    const auto once = open(test::makePt3(stuck));
+    EXPECT_NEAR(*once->info().duration, 0.96, 1e-9);
+    EXPECT_EQ(renderFrames(*once, 10 * kRate).size() / 2, static_cast<std::size_t>(0.96 * kRate));
+
+    // Notes of 256 rows of 256 interrupts, three times over: cut at an hour.
+    test::Pt3Spec slow = pt3Spec();
+    slow.delay = 0;
+    slow.patterns = {{test::withEnd({0xB1, 0, 0xD1, 0x40, 0xCF, 0x50 + 45}), {0xB1, 0, 0xD0}, {0xB1, 0, 0xD0}}};
+    slow.order = {0, 0, 0};
+    slow.loop = 0;
+    EXPECT_NEAR(*open(test::makePt3(slow))->info().duration, 3600, 1e-9);
+
+    // Sound Tracker: a channel that runs off the end of the file, an empty pattern in the list.
+    test::StcSpec stc;
+    stc.patterns = {{{0xA1, 0x2D, 0xFF}, {0xA1, 0x81}, {0xA1}}};
+    stc.positions = {{1, 0}};
+    stc.samples = {test::stcToneSample(1)};
+    stc.ornaments = {test::stcOrnament(0, 0)};
+    const std::string cut = test::openFailure([&] { return open(test::makeStc(stc)); });
+    EXPECT_EQ(cut.rfind("modulo STC danneggiato: ", 0), 0u) << cut;
+    stc.patterns = {{{0xA1, 0x2D, 0xFF}, {0x81}, {0x81}}, {{0xFF}, {0x81}, {0x81}}};
+    stc.positions = {{1, 0}, {2, 0}};
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeStc(stc)); }),
+              "modulo STC danneggiato: il pattern della posizione 1 è vuoto");
+
+    // Text that names a missing pattern, or has a broken line.
+    const std::string missing = test::vortexModule("0,1", test::vortexPattern(0, "A-4 1.1F ....", 4));
+    EXPECT_EQ(test::openFailure([&] { return open(Bytes(missing.begin(), missing.end())); }),
+              "modulo di testo di Vortex Tracker danneggiato: il pattern 1 di PlayOrder non c'è");
+    const std::string broken = test::vortexModule("0", test::vortexPattern(0, "H-4 1.1F ....", 4));
+    EXPECT_EQ(test::openFailure([&] { return open(Bytes(broken.begin(), broken.end())); }),
+              "modulo di testo di Vortex Tracker danneggiato: nota non valida: \"H-4\"");
+}
+
+} // namespace
+} // namespace qz
