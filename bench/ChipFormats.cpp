@@ -1,7 +1,8 @@
 // The formats played on our own chip cores, rendered at 48 kHz in 1024-frame blocks and reported as
 // multiples of real time (seconds of audio made per second of CPU): the PSG core alone, a YM file
-// with a digidrum and a SID voice running, an S98 log of three PSGs and one of a busy YM2608, and
-// an SNDH program keeping the emulated 68000 about as busy as a real ST's.
+// with a digidrum and a SID voice running, an S98 log of three PSGs and one of a busy YM2608, an
+// SNDH program keeping the emulated 68000 about as busy as a real ST's, and a sixteen-track MDX song.
+#include "engine/decoders/chip/MdxFiles.h"
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/SndhFiles.h"
 #include "engine/decoders/chip/YmFiles.h"
@@ -9,6 +10,7 @@
 
 #include "chips/Psg.h"
 #include "decoders/chip/AtariAudioDecoder.h"
+#include "decoders/chip/MdxDecoder.h"
 #include "decoders/chip/S98Decoder.h"
 #include "decoders/chip/ZxtuneDecoder.h"
 
@@ -190,5 +192,42 @@ void TurboSound(benchmark::State& state) {
 BENCHMARK(TurboSound);
 
 } // namespace
+
+// A PCM8 song with every track busy: eight FM voices whose four operators all sound, with the
+// software vibrato and the chip's LFO, new notes every eight ticks; eight ADPCM voices at 15.6 kHz
+// restarting every 24 ticks.
+void MdxSixteenTracks(benchmark::State& state) {
+    qz::test::TempDir dir;
+    std::vector<qz::test::Bytes> samples;
+    for (int i = 0; i < 8; ++i) {
+        samples.push_back(qz::test::adpcmSine(300.0 + 100 * i, 15625, 0.5));
+    }
+    qz::test::writeBytes(dir.path() / "bank.pdx", qz::test::makePdx(samples));
+    qz::test::MdxSpec spec;
+    spec.pdx = "bank";
+    spec.tracks.resize(16);
+    auto voice = qz::test::sineVoice(1);
+    voice[1] = 7 | 7 << 3; // every operator a carrier, feedback 7
+    for (int op = 0; op < 4; ++op) {
+        voice[7 + op] = 8;
+    }
+    spec.voices = {voice};
+    for (int t = 0; t < 8; ++t) {
+        qz::test::MdxTrack& track = spec.tracks[static_cast<std::size_t>(t)];
+        track.voice(1).pitchLfo(2, 6, 2000).put({0xEA, 0x02, 0xC0, 0x20, 0x10, 0x22});
+        track.loopPoint();
+        for (int n = 0; n < 12; ++n) {
+            track.note(30 + 3 * t + n, 8);
+        }
+        track.end();
+    }
+    for (int t = 8; t < 16; ++t) {
+        qz::test::MdxTrack& track = spec.tracks[static_cast<std::size_t>(t)];
+        track.loopPoint().volume(15).note(t - 8, 24).end();
+    }
+    qz::MdxDecoderFactory factory;
+    play(state, factory, (dir.path() / "song.mdx").c_str(), qz::test::makeMdx(spec));
+}
+BENCHMARK(MdxSixteenTracks);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "decoders/chip/AtariAudioDecoder.h"
 #include "decoders/chip/FmplayerDecoder.h"
 #include "decoders/chip/GmeDecoder.h"
+#include "decoders/chip/MdxDecoder.h"
 #include "decoders/chip/MiniaudioDecoder.h"
 #include "decoders/chip/OpenMptDecoder.h"
 #include "decoders/chip/S98Decoder.h"
@@ -36,6 +37,7 @@ void registerBuiltinDecoders(DecoderRegistry& registry) {
     registry.add(std::make_unique<GsfDecoderFactory>());
     registry.add(std::make_unique<VgmstreamDecoderFactory>());
     registry.add(std::make_unique<FfmpegDecoderFactory>());
+    registry.add(std::make_unique<MdxDecoderFactory>());
     registry.add(std::make_unique<S98DecoderFactory>());
     registry.add(std::make_unique<ZxtuneDecoderFactory>());
     registry.add(std::make_unique<Emu88DecoderFactory>());

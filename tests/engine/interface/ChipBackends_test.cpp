@@ -1,6 +1,7 @@
 #include "EngineApi.h"
 
 #include "engine/decoders/chip/ChipFiles.h"
+#include "engine/decoders/chip/MdxFiles.h"
 #include "engine/decoders/chip/S98Files.h"
 #include "engine/decoders/chip/YmFiles.h"
 #include "engine/decoders/chip/ZxModules.h"
@@ -43,6 +44,16 @@ protected:
             log.stream.tone(0, 0, 284, 0x38).tone(0, 1, 189, 0x38).tone(0, 2, 126, 0x38).wait(6000).end();
             const std::filesystem::path path = work.path() / "chord.s98";
             test::writeBytes(path, test::makeS98(log));
+            return path;
+        }
+        if (backend == "mdx") {
+            test::writeBytes(work.path() / "bank.pdx", test::makePdx({test::adpcmSine(1000, 15625, 0.6)}));
+            test::MdxSpec song;
+            song.pdx = "bank";
+            song.tracks[0].voice(1).loopPoint().note(40, 200).end();
+            song.tracks[8].loopPoint().volume(15).note(0, 48).end();
+            const std::filesystem::path path = work.path() / "song.mdx";
+            test::writeBytes(path, test::makeMdx(song));
             return path;
         }
         if (backend == "zxtune") {
@@ -90,6 +101,7 @@ TEST_F(ChipBackends, EachPlaysReportsItsChannelsAndMutesThem) {
         {"xa", "voice.xa", {}},
         {"atariaudio", "chord.ym", {"Voce A", "Voce B", "Voce C"}},
         {"s98", "chord.s98", {"SSG 1", "SSG 2", "SSG 3"}},
+        {"mdx", "song.mdx", {"FM A", "FM B", "FM C", "FM D", "FM E", "FM F", "FM G", "FM H", "PCM P"}},
         {"zxtune", "chord.pt3", {"A", "B", "C"}},
     };
     for (const ChipCase& c : cases) {

@@ -35,6 +35,7 @@ const std::pair<const char*, const char*> kBackends[] = {
     {"vgmstream", "FFmpeg: l'audio in streaming dei giochi, con i loop (ADX, HCA, BRSTM, BFSTM, BCSTM, AST, GENH, ADS, "
                   "VAG, MSF, XVAG, FSB, SCD, ...)"},
     {"ffmpeg", "FFmpeg: file audio (M4A, ALAC, Opus, AIFF, WMA, Monkey's Audio, WavPack, Musepack, ...)"},
+    {"mdx", "Sharp X68000: brani MDX (con i campioni PDX) sul driver di Quaverlark, con YM2151 e MSM6258 emulati"},
     {"s98", "S98: log dei chip dei computer giapponesi (YM2608, YM2203, YM2151, YM2612, PSG)"},
     {"zxtune", "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound) e di Sound Tracker "
                "(STC), e flussi PSG, con i player di Quaverlark su un AY-3-8910 emulato"},

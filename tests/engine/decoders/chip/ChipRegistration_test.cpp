@@ -1,6 +1,7 @@
 #include "core/BuiltinDecoders.h"
 
 #include "ChipTestSupport.h"
+#include "MdxFiles.h"
 #include "S98Files.h"
 #include "YmFiles.h"
 #include "ZxModules.h"
@@ -30,7 +31,8 @@ TEST(ChipRegistration, BackendsTakeTheirPlacesInTheFixedOrder) {
     EXPECT_LT(place("gme"), place("sid"));
     EXPECT_LT(place("sid"), place("atariaudio"));
     EXPECT_LT(place("atariaudio"), place("ffmpeg"));
-    EXPECT_LT(place("ffmpeg"), place("s98"));
+    EXPECT_LT(place("ffmpeg"), place("mdx"));
+    EXPECT_LT(place("mdx"), place("s98"));
     EXPECT_LT(place("s98"), place("zxtune"));
     EXPECT_LT(place("zxtune"), place("88emu"));
     EXPECT_LT(place("88emu"), place("openmpt"));
@@ -68,6 +70,8 @@ TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
     test::S98Spec log;
     log.devices = {{1, 2000000}};
     log.stream.tone(0, 0, 284).wait(100).end();
+    test::MdxSpec song;
+    song.tracks[0].voice(1).note(40, 48);
     test::Pt3Spec pt3;
     pt3.patterns = {{test::withEnd(test::pt3Note(45, 0, 4)), test::pt3Rest(4), test::pt3Rest(4)}};
     pt3.order = {0};
@@ -83,6 +87,7 @@ TEST(ChipRegistration, MadeFilesReachTheirBackendAmongAllOthers) {
         {"tune.ym", test::makeYm(tune), "atariaudio"},
         {"tune.ym", test::makeLha("tune.ym", test::makeYm(tune)), "atariaudio"},
         {"song.s98", test::makeS98(log), "s98"},
+        {"SONG.MDX", test::makeMdx(song), "mdx"},
         {"song.pt3", test::makePt3(pt3), "zxtune"},
         {"song.ts", test::makeTurboSound(test::makePt3(pt3), test::makePt3(pt3)), "zxtune"},
         {"song.psg", psg.bytes, "zxtune"},
