@@ -1,16 +1,16 @@
 // One 33 ms poll of the player as the modern skin sees it, while a track plays: the controller's poll
 // step, the skin's sync and the painting of what changed, with 1,000 entries in the queue and thirty
 // voices in the channel strip. At 30 polls a second, 2 ms a poll is 6 % of one core.
+#include "AppBenchmarkMain.h"
+
 #include "core/PlayerCore.h"
 #include "embed/MessageBus.h"
 #include "l10n/L10n.h"
 #include "l10n/LocaleChoice.h"
 #include "player/PlayerController.h"
-#include "skins/AppFonts.h"
 #include "skins/modern/ModernSkin.h"
 #include "skins/modern/ScopePainter.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -121,13 +121,5 @@ BENCHMARK(ScopeTrace)->Args({230, 200})->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    registerAppFonts(QStringLiteral(QZ_BIN_DIR "/data/fonts"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runAppBenchmarks(argc, argv);
 }

@@ -133,7 +133,8 @@ public:
     AddedFiles addPaths(const QStringList& paths);
     void openFiles(Done<AddedFiles> done = {});
     void openInitialFiles(Finished done = {});
-    int enqueue(const std::vector<Track>& tracks);
+    // The number of entries added; none when the library failed to save them (the message says so).
+    std::optional<int> enqueue(const std::vector<Track>& tracks);
 
     // Playing.
     void playIndex(int index);
@@ -154,8 +155,9 @@ public:
     // One element per subsong, its duration when known; none when no subsong choice can be offered.
     std::optional<std::vector<std::optional<double>>> subsongsOf(const Track& track);
 
-    // Queue editing.
-    bool setTrackSubsong(int index, std::optional<int> subsong);
+    // Queue editing. A subsong change is refused (false) when another entry already has it, and
+    // gives none when the library failed (the message says so).
+    std::optional<bool> setTrackSubsong(int index, std::optional<int> subsong);
     void removeTrack(int index);
     void moveTrack(int from, int to);
     void clearQueue();
@@ -172,9 +174,10 @@ public:
     std::optional<std::int64_t> saveQueueAsPlaylist(const QString& name);
     void renamePlaylist(std::int64_t id, const QString& name);
     void deletePlaylist(std::int64_t id);
-    int addToPlaylist(std::int64_t id, const std::vector<Track>& tracks);
+    // Failures give none and leave the message, apart from "nothing new" (0) and "refused" (false).
+    std::optional<int> addToPlaylist(std::int64_t id, const std::vector<Track>& tracks);
     void removeFromPlaylist(std::int64_t id, int index);
-    bool setPlaylistSubsong(std::int64_t id, int index, std::optional<int> subsong);
+    std::optional<bool> setPlaylistSubsong(std::int64_t id, int index, std::optional<int> subsong);
     void movePlaylistTrack(std::int64_t id, int from, int to);
     // The same list object until the playlists are read again.
     std::shared_ptr<const std::vector<Track>> playlistTracks(std::int64_t id);
@@ -227,7 +230,8 @@ private:
     void saveSetting(const QString& key, const QString& value);
     void applyVividtone();
     void applySoundFont();
-    void saveQueue();
+    // Whether the library took the queue.
+    bool saveQueue();
     void saveCurrent();
     void advance();
     // Sends the mutes that changed, then notifies.

@@ -53,8 +53,8 @@ void PlayerController::deletePlaylist(std::int64_t id) {
     refreshPlaylists();
 }
 
-int PlayerController::addToPlaylist(std::int64_t id, const std::vector<Track>& tracks) {
-    return editPlaylist(id, [&](std::vector<Track>& list) { return addEntries(list, tracks); }).value_or(0);
+std::optional<int> PlayerController::addToPlaylist(std::int64_t id, const std::vector<Track>& tracks) {
+    return editPlaylist(id, [&](std::vector<Track>& list) { return addEntries(list, tracks); });
 }
 
 void PlayerController::removeFromPlaylist(std::int64_t id, int index) {
@@ -66,8 +66,8 @@ void PlayerController::removeFromPlaylist(std::int64_t id, int index) {
     });
 }
 
-bool PlayerController::setPlaylistSubsong(std::int64_t id, int index, std::optional<int> subsong) {
-    return editPlaylist(id, [&](std::vector<Track>& list) { return setSubsong(list, index, subsong); }).value_or(false);
+std::optional<bool> PlayerController::setPlaylistSubsong(std::int64_t id, int index, std::optional<int> subsong) {
+    return editPlaylist(id, [&](std::vector<Track>& list) { return setSubsong(list, index, subsong); });
 }
 
 void PlayerController::movePlaylistTrack(std::int64_t id, int from, int to) {

@@ -86,7 +86,8 @@ AddedFiles PlayerController::addPaths(const QStringList& paths) {
         refreshPlaylists();
     }
     message_.reset();
-    const int added = enqueue(tracks);
+    // A queue the library could not save stays in memory; the message tells of it.
+    const int added = enqueue(tracks).value_or(0);
     if (!errors.isEmpty()) {
         if (message_) {
             errors.push_back(*message_);
@@ -121,19 +122,17 @@ void PlayerController::openInitialFiles(Finished done) {
     });
 }
 
-int PlayerController::enqueue(const std::vector<Track>& tracks) {
+std::optional<int> PlayerController::enqueue(const std::vector<Track>& tracks) {
     const int before = static_cast<int>(queue_.size());
     addEntries(queue_, tracks);
     const int added = static_cast<int>(queue_.size()) - before;
-    if (added > 0) {
-        saveQueue();
-    }
+    const bool saved = added == 0 || saveQueue();
     if (added > 0 && !currentIndex_) {
         playIndex(before);
     } else {
         notify();
     }
-    return added;
+    return saved ? std::optional<int>(added) : std::nullopt;
 }
 
 void PlayerController::playEntry(const Track& entry) {
@@ -338,13 +337,13 @@ std::optional<std::vector<std::optional<double>>> PlayerController::subsongsOf(c
     return std::nullopt;
 }
 
-bool PlayerController::setTrackSubsong(int index, std::optional<int> subsong) {
+std::optional<bool> PlayerController::setTrackSubsong(int index, std::optional<int> subsong) {
     if (!setSubsong(queue_, index, subsong)) {
         return false;
     }
-    saveQueue();
+    const bool saved = saveQueue();
     notify();
-    return true;
+    return saved ? std::optional<bool>(true) : std::nullopt;
 }
 
 void PlayerController::stopPlayback() {
@@ -394,14 +393,16 @@ void PlayerController::clearQueue() {
     notify();
 }
 
-void PlayerController::saveQueue() {
-    withStore([&](LibraryStore& store) {
+bool PlayerController::saveQueue() {
+    const bool saved = withStore([&](LibraryStore& store) {
         if (!queueId_) {
             queueId_ = store.queueId();
         }
         store.setEntries(*queueId_, queue_);
     });
     saveCurrent();
+    // Without a library the queue lives in memory only, which is no failure.
+    return saved || !store_;
 }
 
 void PlayerController::saveCurrent() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // An in-window modal dialog: a barrier over the whole window, which takes every pointer event meant
 // for the views beneath, and the dialog centred on it. The dialog completes through its own callbacks
@@ -35,6 +36,8 @@ public:
     void finish();
     // Closes the dialog without a result, as a tap on the barrier does; dismissed runs.
     void dismiss();
+    // Centres the dialog at its size for the window's width, again after its content changed.
+    void place();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,7 +47,6 @@ protected:
 
 private:
     OverlayHost(QWidget* window, QWidget* dialog, const Options& options, std::function<void()> dismissed);
-    void place();
     void close(bool runDismissed);
 
     QWidget* dialog_;
@@ -53,3 +55,24 @@ private:
     QPointer<QWidget> previousFocus_;
     bool closing_ = false;
 };
+
+// Opens the dialog that `make` builds around an answer callback; `done` runs once, with the dialog's
+// answer or, when the barrier or Escape closed it, with `none`.
+template <typename Answer, typename Make>
+void askInOverlay(QWidget* context, std::function<void(Answer)> done, Answer none, Make make) {
+    auto shared = std::make_shared<std::function<void(Answer)>>(std::move(done));
+    QWidget* dialog = make([shared](Answer answer) { (*shared)(std::move(answer)); });
+    OverlayHost::open(context, dialog, {}, [shared, none] { (*shared)(none); });
+}
+
+// Closes the dialog, then hands its answer on once; later calls do nothing.
+template <typename Answer> void answerFromOverlay(QWidget* dialog, std::function<void(Answer)>& done, Answer answer) {
+    std::function<void(Answer)> once = std::move(done);
+    done = nullptr;
+    if (OverlayHost* host = OverlayHost::of(dialog)) {
+        host->finish();
+    }
+    if (once) {
+        once(std::move(answer));
+    }
+}

@@ -19,8 +19,11 @@ template <typename T, typename U> bool syncField(T& field, U&& value) {
 }
 
 // Shows or hides the view only when that changes: setVisible relays out even when nothing changes.
-inline void syncVisible(QWidget* view, bool shown) {
-    if (view->isHidden() == shown) {
-        view->setVisible(shown);
+// Says whether it changed.
+inline bool syncVisible(QWidget* view, bool shown) {
+    if (view->isHidden() != shown) {
+        return false;
     }
+    view->setVisible(shown);
+    return true;
 }

@@ -1,18 +1,22 @@
 #include "skins/modern/Aside.h"
 #include "skins/Sync.h"
+#include "skins/modern/QueuePanel.h"
 
 namespace modern {
 
 Aside::Aside(PlayerController& controller, QWidget* parent)
-    : QWidget(parent), column_(new QVBoxLayout(this)), queueSlot_(new QWidget), details_(new DetailsPanel(controller)) {
+    : QWidget(parent), column_(new QVBoxLayout(this)), queue_(new QueuePanel(controller, true)),
+      details_(new DetailsPanel(controller)) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(20);
-    column_->addWidget(queueSlot_, 1);
+    column_->addWidget(queue_, 1);
     column_->addWidget(details_, 0);
 }
 
 void Aside::sync(const AppLocalizations& texts, bool fill, bool details) {
-    column_->setStretchFactor(queueSlot_, fill ? 1 : 0);
+    queue_->setExpand(fill);
+    column_->setStretchFactor(queue_, fill ? 1 : 0);
+    queue_->sync(texts);
     syncVisible(details_, details);
     if (details) {
         details_->sync(texts);

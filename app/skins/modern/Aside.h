@@ -7,6 +7,8 @@
 
 namespace modern {
 
+class QueuePanel;
+
 // The aside column: the queue (which fills the column in the wide layout) and, when asked for, the
 // details under it.
 class Aside : public QWidget {
@@ -16,10 +18,11 @@ public:
     // fill: the queue takes all the height left; details: the details panel shows.
     void sync(const AppLocalizations& texts, bool fill, bool details);
     DetailsPanel* details() const { return details_; }
+    QueuePanel* queue() const { return queue_; }
 
 private:
     QVBoxLayout* column_;
-    QWidget* queueSlot_;
+    QueuePanel* queue_;
     DetailsPanel* details_;
 };
 

@@ -1,11 +1,14 @@
 #include "skins/modern/DialogFrame.h"
 
+#include "skins/OverlayHost.h"
 #include "skins/modern/Palette.h"
 #include "skins/modern/Shapes.h"
 #include "skins/modern/TextStyles.h"
+#include "skins/modern/Theme.h"
 
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -27,8 +30,10 @@ DialogFrame::DialogFrame(int maximumWidth, QWidget* body, const std::vector<QWid
     scroller_->setWidgetResizable(true);
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller_->viewport()->setAutoFillBackground(false);
-    body_->setAutoFillBackground(false);
+    styleScrollBar(*scroller_->verticalScrollBar());
     scroller_->setWidget(body_);
+    // setWidget turns the body's background on; the frame paints the dialog's own.
+    body_->setAutoFillBackground(false);
     for (QWidget* action : actions_) {
         action->setParent(this);
     }
@@ -59,6 +64,9 @@ int DialogFrame::arrange(int width, bool place) const {
     std::vector<std::vector<QWidget*>> rows(1);
     int rowWidth = 0;
     for (QWidget* action : actions_) {
+        if (action->isHidden()) {
+            continue;
+        }
         const int w = action->sizeHint().width();
         if (!rows.back().empty() && rowWidth + actionSpacing + w > inner) {
             rows.emplace_back();
@@ -96,6 +104,17 @@ int DialogFrame::arrange(int width, bool place) const {
         }
     }
     return fixed + bodyHeight;
+}
+
+void DialogFrame::refit() {
+    updateGeometry();
+    arrange(width(), true);
+    for (QWidget* view = parentWidget(); view != nullptr; view = view->parentWidget()) {
+        if (OverlayHost* host = qobject_cast<OverlayHost*>(view)) {
+            host->place();
+            break;
+        }
+    }
 }
 
 void DialogFrame::resizeEvent(QResizeEvent* event) {

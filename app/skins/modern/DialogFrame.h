@@ -17,6 +17,9 @@ public:
     DialogFrame(int maximumWidth, QWidget* body, const std::vector<QWidget*>& actions, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    // Lays the frame out again after its body or its shown actions changed, and fits the dialog
+    // around it. Hidden actions take no place.
+    void refit();
     QWidget* body() const { return body_; }
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

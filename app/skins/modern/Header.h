@@ -11,8 +11,13 @@ class PlayerController;
 
 namespace modern {
 
-// The row across the top: the logo and the product's name, then the open-files button and the skin
-// switch.
+class SettingsButton;
+class UpdateBadge;
+class VersionLabel;
+
+// The row across the top: the logo, the product's name and its version, then the update badge while
+// an update is known, the open-files button, the settings button and the skin switch. A silently
+// found update opens its dialog at the first sync that sees it.
 class Header : public QWidget {
 public:
     explicit Header(PlayerController& controller, QWidget* parent = nullptr);
@@ -20,11 +25,17 @@ public:
     void sync(const AppLocalizations& texts);
     PillButton* openButton() const { return open_; }
     SkinSwitch* skinSwitch() const { return switch_; }
+    SettingsButton* settingsButton() const { return settings_; }
+    VersionLabel* versionLabel() const { return version_; }
+    UpdateBadge* updateBadge() const { return badge_; }
 
 private:
     PlayerController& controller_;
     PillButton* open_;
+    SettingsButton* settings_;
     SkinSwitch* switch_;
+    VersionLabel* version_ = nullptr;
+    UpdateBadge* badge_ = nullptr;
 };
 
 } // namespace modern

@@ -13,8 +13,16 @@ QMenu* makeMenu(const std::vector<MenuEntry>& entries, QWidget* parent) {
         QString text = entry.label;
         // A menu takes "&" as the mark of a shortcut letter.
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (!entry.submenu.empty()) {
+            QMenu* submenu = makeMenu(entry.submenu, menu);
+            submenu->setTitle(text);
+            submenu->setIcon(iconImage(entry.icon));
+            menu->addMenu(submenu)->setEnabled(entry.enabled);
+            continue;
+        }
         QAction* action = menu->addAction(text);
         action->setIcon(iconImage(entry.icon));
+        action->setEnabled(entry.enabled);
         QObject::connect(action, &QAction::triggered, menu, [run = entry.action] {
             if (run) {
                 run();

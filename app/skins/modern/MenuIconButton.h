@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-class QMenu;
+#include <QMenu>
 
 namespace modern {
 
@@ -17,6 +17,9 @@ struct MenuEntry {
     Icon icon;
     QString label;
     std::function<void()> action;
+    bool enabled = true;
+    // When not empty the entry opens these instead of running an action.
+    std::vector<MenuEntry> submenu = {};
 };
 
 // A small icon button that opens a menu under itself, or closes it when it is open. The entries are

@@ -4,6 +4,8 @@
 #include "player/PlayerController.h"
 #include "skins/Sync.h"
 #include "skins/modern/Fraction.h"
+#include "skins/modern/ListActions.h"
+#include "skins/modern/MenuIconButton.h"
 #include "skins/modern/Palette.h"
 #include "skins/modern/Shapes.h"
 #include "skins/modern/TextStyles.h"
@@ -28,7 +30,9 @@ MiniPlayer::MiniPlayer(PlayerController& controller, std::function<void()> open,
       times_(new TextView(mono(12))),
       previous_(new SmallIconButton(Icon::skipPrevious, 36, [this] { controller_.previous(); })),
       play_(new RoundIconButton(Icon::play, 44, true, [this] { controller_.togglePause(); })),
-      next_(new SmallIconButton(Icon::skipNext, 36, [this] { controller_.next(); })) {
+      next_(new SmallIconButton(Icon::skipNext, 36, [this] { controller_.next(); })),
+      playlist_(new MenuIconButton(
+          Icon::playlistAdd, 36, [this] { return playlistMenuItems(this, controller_, playingTracks(controller_)); })) {
     openArea_->setAction(std::move(open));
     auto* area = new QHBoxLayout(openArea_);
     area->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +57,7 @@ MiniPlayer::MiniPlayer(PlayerController& controller, std::function<void()> open,
     row->addWidget(previous_);
     row->addWidget(play_);
     row->addWidget(next_);
+    row->addWidget(playlist_);
     column()->addLayout(row);
     column()->addSpacing(10 + lineHeight);
 }
@@ -61,6 +66,8 @@ void MiniPlayer::sync(const AppLocalizations& texts) {
     const CoreStatus& status = controller_.status();
     const auto current = controller_.currentIndex();
     const bool hasEntry = current && *current >= 0 && *current < static_cast<int>(controller_.queue().size());
+    syncVisible(playlist_, controller_.store() != nullptr && hasEntry);
+    playlist_->setTooltip(texts.addPlayingToPlaylist());
     openArea_->setTip(texts.goToNowPlaying(), 600);
     openArea_->setAccessibleName(texts.goToNowPlaying());
     if (!hasEntry) {

@@ -14,6 +14,8 @@ class PlayerController;
 
 namespace modern {
 
+class MenuIconButton;
+
 // The compact player bar above the library and playlist pages: what plays (a tap goes to the
 // now-playing page), the times, previous, play or pause and next, and a thin progress line.
 class MiniPlayer : public Panel {
@@ -28,6 +30,7 @@ public:
     const QString& subLine() const { return sub_->text(); }
     const QString& times() const { return times_->text(); }
     RoundIconButton* play() const { return play_; }
+    MenuIconButton* playlistButton() const { return playlist_; }
     std::optional<double> fraction() const { return fraction_; }
 
 protected:
@@ -43,6 +46,7 @@ private:
     SmallIconButton* previous_;
     RoundIconButton* play_;
     SmallIconButton* next_;
+    MenuIconButton* playlist_;
     std::optional<double> fraction_;
 };
 

@@ -8,9 +8,11 @@
 #include "skins/modern/DropOverlay.h"
 #include "skins/modern/ErrorBanner.h"
 #include "skins/modern/Header.h"
+#include "skins/modern/LibraryPanel.h"
 #include "skins/modern/MainColumn.h"
 #include "skins/modern/MiniPlayer.h"
 #include "skins/modern/Palette.h"
+#include "skins/modern/PlaylistPanel.h"
 #include "skins/modern/Sidebar.h"
 #include "skins/modern/Theme.h"
 
@@ -18,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace modern {
 
@@ -75,12 +79,12 @@ ModernSkin::ModernSkin(PlayerController& controller, QWidget* parent)
     narrowColumn_->setSpacing(gap);
     styleScrollColumn(*narrowPage_, narrowInner);
 
-    auto* other = new QVBoxLayout(otherPage_);
-    other->setContentsMargins(0, 0, 0, 0);
-    other->setSpacing(gap);
-    other->addWidget(miniPlayer_);
+    otherColumn_ = new QVBoxLayout(otherPage_);
+    otherColumn_->setContentsMargins(0, 0, 0, 0);
+    otherColumn_->setSpacing(gap);
+    otherColumn_->addWidget(miniPlayer_);
     // The library and playlist panels take the rest of this page.
-    other->addStretch(1);
+    otherColumn_->addStretch(1);
 
     drop_ = new FileDrop(
         controller.messenger(), [this](const QStringList& paths) { state_.dropped(this, paths); }, dropOverlay_,
@@ -145,9 +149,46 @@ void ModernSkin::sync() {
     } else {
         miniPlayer_->sync(texts);
     }
+    syncOtherPage(texts);
     if (!aside_->isHidden()) {
         aside_->sync(texts, wide_, !wide_ || arrangedSection_ == Section::nowPlaying);
     }
+}
+
+void ModernSkin::syncOtherPage(const AppLocalizations& texts) {
+    const std::optional<std::int64_t> shownId = state_.shownPlaylist();
+    const bool playlist = arrangedSection_ == Section::playlist && shownId.has_value();
+    const std::int64_t id = shownId.value_or(0);
+    // Another playlist starts a panel of its own.
+    if (playlistPanel_ != nullptr && (!playlist || playlistPanel_->playlistId() != id)) {
+        delete playlistPanel_;
+        playlistPanel_ = nullptr;
+    }
+    // The library page keeps its search, filters and expanded tracks only while it shows.
+    const bool library = arrangedSection_ == Section::library;
+    if (libraryPanel_ != nullptr && !library) {
+        delete libraryPanel_;
+        libraryPanel_ = nullptr;
+    }
+    if (library && libraryPanel_ == nullptr) {
+        libraryPanel_ = new LibraryPanel(controller_);
+        otherColumn_->insertWidget(1, libraryPanel_, 1);
+    }
+    otherColumn_->setStretch(otherColumn_->count() - 1, playlist || library ? 0 : 1);
+    if (library) {
+        libraryPanel_->sync(texts);
+    }
+    if (!playlist) {
+        return;
+    }
+    const auto& playlists = controller_.playlists();
+    const auto info =
+        std::find_if(playlists.begin(), playlists.end(), [id](const PlaylistInfo& entry) { return entry.id == id; });
+    if (playlistPanel_ == nullptr) {
+        playlistPanel_ = new PlaylistPanel(controller_, *info);
+        otherColumn_->insertWidget(1, playlistPanel_, 1);
+    }
+    playlistPanel_->sync(texts, *info);
 }
 
 void ModernSkin::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class AppLocalizations;
 class FileDrop;
 class PlayerController;
 class QScrollArea;
@@ -18,6 +19,8 @@ class ErrorBanner;
 class Header;
 class MainColumn;
 class MiniPlayer;
+class LibraryPanel;
+class PlaylistPanel;
 class Sidebar;
 
 // The modern skin's root view: the header, the controller's message, and below them the sidebar, the
@@ -45,6 +48,10 @@ public:
     DropOverlay* dropOverlay() const { return dropOverlay_; }
     FileDrop* fileDrop() const { return drop_; }
     QScrollArea* narrowPage() const { return narrowPage_; }
+    // The page of the shown playlist, while one shows.
+    PlaylistPanel* playlistPanel() const { return playlistPanel_; }
+    // The library page, while it shows.
+    LibraryPanel* libraryPanel() const { return libraryPanel_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,6 +61,8 @@ protected:
 private:
     // Places the pieces for the width and the section; whether anything moved.
     bool arrange();
+    // The library or playlist panel under the player bar.
+    void syncOtherPage(const AppLocalizations& texts);
 
     PlayerController& controller_;
     ModernSkinState state_;
@@ -69,6 +78,9 @@ private:
     QScrollArea* narrowPage_;
     QVBoxLayout* narrowColumn_;
     QWidget* otherPage_;
+    QVBoxLayout* otherColumn_;
+    PlaylistPanel* playlistPanel_ = nullptr;
+    LibraryPanel* libraryPanel_ = nullptr;
     MiniPlayer* miniPlayer_;
     MainColumn* mainColumn_;
     Aside* aside_;

@@ -40,23 +40,14 @@ void NameDialog::submit() {
 }
 
 void NameDialog::finish(std::optional<QString> name) {
-    Done done = std::move(done_);
-    done_ = nullptr;
-    if (OverlayHost* host = OverlayHost::of(this)) {
-        host->finish();
-    }
-    if (done) {
-        done(std::move(name));
-    }
+    answerFromOverlay(this, done_, std::move(name));
 }
 
 void askName(QWidget* context, const QString& confirmLabel, const QString& title, NameDialog::Done done,
              const QString& initial) {
-    // Completing and dismissing share the one callback.
-    auto shared = std::make_shared<NameDialog::Done>(std::move(done));
-    auto* dialog = new NameDialog(l10n(context), title, confirmLabel, initial,
-                                  [shared](std::optional<QString> name) { (*shared)(std::move(name)); });
-    OverlayHost::open(context, dialog, {}, [shared] { (*shared)(std::nullopt); });
+    askInOverlay<std::optional<QString>>(context, std::move(done), std::nullopt, [&](NameDialog::Done answer) {
+        return new NameDialog(l10n(context), title, confirmLabel, initial, std::move(answer));
+    });
 }
 
 } // namespace modern

@@ -14,13 +14,17 @@ PlayingBars::PlayingBars(QWidget* parent) : QWidget(parent) {
 
 void PlayingBars::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintAt(painter, QPointF(0, 0));
+}
+
+void PlayingBars::paintAt(QPainter& painter, const QPointF& topLeft) {
     const struct {
         int height;
         QColor colour;
     } bars[] = {{9, Palette::orange}, {16, Palette::pink}, {12, Palette::violet}};
-    qreal x = 0;
+    qreal x = topLeft.x();
     for (const auto& bar : bars) {
-        paintBox(painter, QRectF(x, 16 - bar.height, 4, bar.height), 2.0, bar.colour);
+        paintBox(painter, QRectF(x, topLeft.y() + 16 - bar.height, 4, bar.height), 2.0, bar.colour);
         x += 4 + 3;
     }
 }

@@ -3,6 +3,8 @@
 #include "skins/modern/Palette.h"
 #include "skins/modern/TextStyles.h"
 
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -63,14 +65,41 @@ void styleScrollColumn(QScrollArea& area, QWidget* column) {
     area.setWidgetResizable(true);
     area.setFrameShape(QFrame::NoFrame);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.verticalScrollBar()->setStyleSheet(
+    styleScrollBar(*area.verticalScrollBar());
+    area.viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
+}
+
+void styleList(QListView& list) {
+    list.setFrameShape(QFrame::NoFrame);
+    list.setSelectionMode(QAbstractItemView::NoSelection);
+    list.setFocusPolicy(Qt::NoFocus);
+    list.setMouseTracking(true);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.viewport()->setAutoFillBackground(false);
+    list.setAutoFillBackground(false);
+    styleScrollBar(*list.verticalScrollBar());
+}
+
+QLabel* iconLabel(Icon icon, const QColor& colour, int size) {
+    auto* label = new QLabel;
+    label->setFont(iconFont(size));
+    label->setText(QString(QChar(static_cast<char16_t>(icon))));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void styleScrollBar(QScrollBar& bar) {
+    bar.setStyleSheet(
         QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 32px; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
             .arg(Palette::track.name()));
-    area.viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
 }
 
 } // namespace modern

@@ -5,8 +5,11 @@
 #include <QIcon>
 #include <QPalette>
 
+class QLabel;
+class QListView;
 class QMenu;
 class QScrollArea;
+class QScrollBar;
 
 namespace modern {
 
@@ -18,6 +21,13 @@ void styleMenu(QMenu& menu);
 void styleToolTips();
 // Makes the area a borderless vertical scroller of the column, with the skin's thin scroll bar.
 void styleScrollColumn(QScrollArea& area, QWidget* column);
+// The skin's thin vertical scroll bar.
+void styleScrollBar(QScrollBar& bar);
+// A list that paints its own rows on the panel: no frame, selection or focus, pixel scrolling, the
+// thin scroll bar, and hover reported to its delegate.
+void styleList(QListView& list);
+// An icon glyph in a label, for rows built of widgets.
+QLabel* iconLabel(Icon icon, const QColor& colour, int size = 20);
 // An icon glyph as an image, for menu entries.
 QIcon iconImage(Icon icon);
 

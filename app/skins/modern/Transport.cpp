@@ -2,9 +2,14 @@
 
 #include "l10n/AppLocalizations.h"
 #include "player/PlayerController.h"
+#include "skins/Sync.h"
 #include "skins/modern/Box.h"
+#include "skins/modern/ExportDialog.h"
+#include "skins/modern/ListActions.h"
+#include "skins/modern/MenuIconButton.h"
 #include "skins/modern/Palette.h"
 #include "skins/modern/TextStyles.h"
+#include "skins/modern/Theme.h"
 #include "skins/modern/WrapLayout.h"
 
 #include <QHBoxLayout>
@@ -26,6 +31,9 @@ Transport::Transport(PlayerController& controller, QWidget* parent)
       subsong_(new SpanLine),
       nextSubsong_(new FlatIconButton(Icon::chevronRight,
                                       [this] { controller_.selectSubsong(controller_.status().subsong + 1); })),
+      playlist_(new MenuIconButton(
+          Icon::playlistAdd, 44, [this] { return playlistMenuItems(this, controller_, playingTracks(controller_)); })),
+      export_(new SmallIconButton(Icon::download, 44, [this] { showExport(this, controller_); })),
       volume_(new VolumeSlider([this](double value) { controller_.setVolume(value); })) {
     auto* groups = new WrapLayout(20, 12, true, this);
 
@@ -47,6 +55,8 @@ Transport::Transport(PlayerController& controller, QWidget* parent)
     subsongRow->addWidget(previousSubsong_);
     subsongRow->addWidget(subsong_);
     subsongRow->addWidget(nextSubsong_);
+    subsongRow->addWidget(playlist_);
+    subsongRow->addWidget(export_);
     groups->addWidget(subsongBox);
 
     auto* volumeBox = new QWidget;
@@ -54,13 +64,7 @@ Transport::Transport(PlayerController& controller, QWidget* parent)
     auto* volumeRow = new QHBoxLayout(volumeBox);
     volumeRow->setContentsMargins(0, 0, 0, 0);
     volumeRow->setSpacing(10);
-    auto* speaker = new QLabel;
-    speaker->setFont(iconFont(20));
-    speaker->setText(QString(QChar(static_cast<char16_t>(Icon::volume))));
-    QPalette palette = speaker->palette();
-    palette.setColor(QPalette::WindowText, Palette::mutedText);
-    speaker->setPalette(palette);
-    volumeRow->addWidget(speaker);
+    volumeRow->addWidget(iconLabel(Icon::volume, Palette::mutedText));
     volumeRow->addWidget(volume_, 1);
     groups->addWidget(volumeBox);
 }
@@ -78,6 +82,9 @@ void Transport::sync(const AppLocalizations& texts) {
     nextSubsong_->setTooltip(texts.nextSubsong());
     subsong_->setSpans(subsongSpans(texts, status.subsong + 1, std::max(status.subsongCount, 1),
                                     sora(13, 400, Palette::softText), sora(13, 600, Palette::softText)));
+    syncVisible(playlist_, controller_.store() != nullptr);
+    playlist_->setTooltip(status.subsongCount < 2 ? texts.addToPlaylist() : texts.addSubsongToPlaylist());
+    export_->setTooltip(texts.exportTooltip());
     volume_->setValue(controller_.volume());
     volume_->setValueText(texts.volumePercent(std::lround(controller_.volume() * 100.0)));
 }

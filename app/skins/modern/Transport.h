@@ -12,6 +12,9 @@ class PlayerController;
 
 namespace modern {
 
+class MenuIconButton;
+class SmallIconButton;
+
 // The now-playing card's controls: the five transport buttons, the subsong box and the volume,
 // spread over the width and wrapping when it is too narrow.
 class Transport : public QWidget {
@@ -29,6 +32,8 @@ public:
     FlatIconButton* nextSubsong() const { return nextSubsong_; }
     SpanLine* subsong() const { return subsong_; }
     VolumeSlider* volume() const { return volume_; }
+    MenuIconButton* playlistButton() const { return playlist_; }
+    SmallIconButton* exportButton() const { return export_; }
 
 private:
     PlayerController& controller_;
@@ -40,6 +45,8 @@ private:
     FlatIconButton* previousSubsong_;
     SpanLine* subsong_;
     FlatIconButton* nextSubsong_;
+    MenuIconButton* playlist_;
+    SmallIconButton* export_;
     VolumeSlider* volume_;
 };
 

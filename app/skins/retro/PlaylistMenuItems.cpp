@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <optional>
+
 namespace retro {
 
 void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controller,
@@ -23,9 +25,10 @@ void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controll
                 if (chosen.empty()) {
                     return;
                 }
-                const int added = controller.addToPlaylist(id, chosen);
-                if (context) {
-                    say(context, addedToPlaylistMessage(l10n(context), name, added, static_cast<int>(chosen.size())));
+                // A library failure is the controller's message alone, not "already in the playlist".
+                const std::optional<int> added = controller.addToPlaylist(id, chosen);
+                if (added && context) {
+                    say(context, addedToPlaylistMessage(l10n(context), name, *added, static_cast<int>(chosen.size())));
                 }
             });
     }

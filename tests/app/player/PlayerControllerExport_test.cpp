@@ -340,10 +340,10 @@ TEST_F(PlayerControllerPlaylists, EditsReadChangeAndWriteTheWholeList) {
     EXPECT_EQ(controller->addToPlaylist(id, tracks({"/m/a.nsf"})), 0);
     EXPECT_EQ(library->count("setEntries"), writes + 2);
 
-    EXPECT_TRUE(controller->setPlaylistSubsong(id, 0, 1));
-    EXPECT_TRUE(controller->addToPlaylist(id, tracks({"/m/a.nsf"})) == 1);
-    EXPECT_FALSE(controller->setPlaylistSubsong(id, 4, 1));
-    EXPECT_FALSE(controller->setPlaylistSubsong(id, 9, 1));
+    EXPECT_EQ(controller->setPlaylistSubsong(id, 0, 1), true);
+    EXPECT_EQ(controller->addToPlaylist(id, tracks({"/m/a.nsf"})), 1);
+    EXPECT_EQ(controller->setPlaylistSubsong(id, 4, 1), false);
+    EXPECT_EQ(controller->setPlaylistSubsong(id, 9, 1), false);
     controller->movePlaylistTrack(id, 4, 0);
     controller->removeFromPlaylist(id, 2);
     controller->removeFromPlaylist(id, 7);
@@ -351,11 +351,23 @@ TEST_F(PlayerControllerPlaylists, EditsReadChangeAndWriteTheWholeList) {
     EXPECT_EQ(library->lists[id][0].subsong, std::nullopt);
     EXPECT_EQ(library->lists[id][1].subsong, 1);
     EXPECT_EQ(controller->playlists()[0].count, 4);
+}
 
-    library->failing = {"entries"};
-    EXPECT_EQ(controller->addToPlaylist(id, tracks({"/m/e.nsf"})), 0);
-    EXPECT_FALSE(controller->setPlaylistSubsong(id, 0, 3));
-    EXPECT_EQ(controller->message(), "library: database bloccato");
+// A failing library is told apart from "nothing new" and "refused": the screens then add nothing to
+// the controller's message.
+TEST_F(PlayerControllerPlaylists, ALibraryFailureIsNeitherNothingNewNorARefusal) {
+    const std::int64_t id = *controller->createPlaylist("Mix", tracks({"/m/a.nsf", "/m/b.nsf"}));
+    for (const char* call : {"entries", "setEntries"}) {
+        SCOPED_TRACE(call);
+        library->failing = {call};
+        EXPECT_EQ(controller->addToPlaylist(id, tracks({"/m/a.nsf"})), std::nullopt);
+        EXPECT_EQ(controller->setPlaylistSubsong(id, 0, 1), std::nullopt);
+        EXPECT_EQ(controller->setPlaylistSubsong(id, 0, std::nullopt), std::nullopt);
+        EXPECT_EQ(controller->message(), "library: database bloccato");
+    }
+    library->failing.clear();
+    EXPECT_EQ(refsOf(library->lists[id]), (Refs{"/m/a.nsf", "/m/b.nsf"}));
+    EXPECT_EQ(controller->addToPlaylist(id, tracks({"/m/a.nsf"})), 0);
 }
 
 TEST_F(PlayerControllerPlaylists, TracksAreCachedUntilThePlaylistsAreReadAgain) {
@@ -481,8 +493,8 @@ TEST_F(PlayerControllerPlaylists, ExportThroughTheDialog) {
 TEST_F(PlayerControllerPlaylists, WithoutALibraryPlaylistsGiveEmptyResults) {
     makeController(nullptr);
     EXPECT_EQ(controller->createPlaylist("x", tracks({"/m/a.mod"})), std::nullopt);
-    EXPECT_EQ(controller->addToPlaylist(1, tracks({"/m/a.mod"})), 0);
-    EXPECT_FALSE(controller->setPlaylistSubsong(1, 0, 1));
+    EXPECT_EQ(controller->addToPlaylist(1, tracks({"/m/a.mod"})), std::nullopt);
+    EXPECT_EQ(controller->setPlaylistSubsong(1, 0, 1), std::nullopt);
     EXPECT_TRUE(controller->playlistTracks(1)->empty());
     controller->loadPlaylist(1);
     EXPECT_TRUE(controller->playlists().empty());

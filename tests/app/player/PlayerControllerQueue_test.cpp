@@ -480,11 +480,11 @@ TEST_F(PlayerControllerQueue, ASubsongChangeMayNotDuplicateAnEntry) {
     entries[1].subsong = 1;
     library->lists[library->queueId()] = entries;
     controller->restore();
-    EXPECT_FALSE(controller->setTrackSubsong(0, 1));
-    EXPECT_FALSE(controller->setTrackSubsong(3, 0));
+    EXPECT_EQ(controller->setTrackSubsong(0, 1), false);
+    EXPECT_EQ(controller->setTrackSubsong(3, 0), false);
     EXPECT_EQ(controller->queue()[0].subsong, std::nullopt);
-    EXPECT_TRUE(controller->setTrackSubsong(0, 2));
-    EXPECT_TRUE(controller->setTrackSubsong(1, 1));
+    EXPECT_EQ(controller->setTrackSubsong(0, 2), true);
+    EXPECT_EQ(controller->setTrackSubsong(1, 1), true);
     EXPECT_EQ(library->savedQueue()[0].subsong, 2);
     EXPECT_TRUE(played().empty());
 }
@@ -499,6 +499,21 @@ TEST_F(PlayerControllerQueue, ALibraryFailureWhileSavingKeepsTheQueueInMemory) {
     controller->removeTrack(0);
     EXPECT_EQ(controller->message(), "library: database bloccato");
     EXPECT_TRUE(controller->queue().empty());
+}
+
+// The failure to save is told apart from "already queued" (0) and "refused" (false).
+TEST_F(PlayerControllerQueue, AFailedSaveIsNeitherAlreadyQueuedNorARefusal) {
+    queueUp({"/m/a.nsf"}, 0);
+    library->failing = {"setEntries"};
+    EXPECT_EQ(controller->enqueue(tracks({"/m/b.nsf"})), std::nullopt);
+    EXPECT_EQ(controller->setTrackSubsong(0, 2), std::nullopt);
+    EXPECT_EQ(controller->message(), "library: database bloccato");
+    EXPECT_EQ(controller->enqueue(tracks({"/m/b.nsf"})), 0) << "nothing new needs no save";
+    EXPECT_EQ(refsOf(controller->queue()), (Refs{"/m/a.nsf", "/m/b.nsf"}));
+
+    makeController(nullptr);
+    EXPECT_EQ(controller->enqueue(tracks({"/m/c.nsf"})), 1) << "without a library the queue is only in memory";
+    EXPECT_EQ(controller->setTrackSubsong(0, 1), true);
 }
 
 TEST_F(PlayerControllerQueue, MutingAndSoloingSendOnlyWhatChanged) {

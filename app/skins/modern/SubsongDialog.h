@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Track.h"
+#include "l10n/AppLocalizations.h"
+#include "skins/modern/ListActions.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace modern {
+
+class RadioOption;
+class TextField;
+
+// Chooses the subsong of an entry: the whole file, then one option per subsong with its length when
+// the count is known; otherwise a number field, which takes whole numbers from 1 and refuses anything
+// else, too large ones included. A tap on an option closes with it; Cancel, and a tap outside, with
+// nothing.
+class SubsongDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    using Durations = std::optional<std::vector<std::optional<double>>>;
+
+    SubsongDialog(const AppLocalizations& texts, const Track& track, const Durations& durations, SubsongDone done,
+                  QWidget* parent = nullptr);
+
+    // The whole file first, then the subsongs.
+    const std::vector<RadioOption*>& options() const { return options_; }
+    // Only while the count is unknown.
+    TextField* field() const { return field_; }
+    void submitNumber();
+
+private:
+    void finish(std::optional<SubsongChoice> choice);
+
+    std::vector<RadioOption*> options_;
+    TextField* field_ = nullptr;
+    SubsongDone done_;
+};
+
+// The subsong typed as a 1-based number; none for anything else.
+std::optional<int> typedSubsong(const QString& text);
+
+void openSubsongDialog(QWidget* context, const Track& track, const SubsongDialog::Durations& durations,
+                       SubsongDone done);
+
+} // namespace modern
