@@ -12,8 +12,10 @@
 namespace retro {
 
 void enqueue(QWidget* context, PlayerController& controller, const std::vector<Track>& tracks) {
-    const int added = controller.enqueue(tracks);
-    say(context, enqueuedMessage(l10n(context), added, static_cast<int>(tracks.size())));
+    // A library failure is the controller's message alone, not "already queued".
+    if (const std::optional<int> added = controller.enqueue(tracks)) {
+        say(context, enqueuedMessage(l10n(context), *added, static_cast<int>(tracks.size())));
+    }
 }
 
 void exportPlaylist(QWidget* context, PlayerController& controller, std::optional<std::int64_t> id,
