@@ -4,6 +4,10 @@
 #include "update/ReleaseNotes.h"
 #include "update/Updates.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
 #include <cmath>
 
 int updatePercent(const Updates& updates) {
@@ -122,4 +126,17 @@ void runUpdateAction(Updates& updates) {
     } else {
         updates.check(true);
     }
+}
+
+void announceUpdate(QWidget* context, Updates* updates, std::function<void(QWidget*, Updates&)> show) {
+    if (updates == nullptr || !updates->manifest() || updates->announced() ||
+        updates->stage() != UpdateStage::available) {
+        return;
+    }
+    updates->markAnnounced();
+    QTimer::singleShot(0, context, [context = QPointer<QWidget>(context), updates, show = std::move(show)] {
+        if (context && context->isVisible()) {
+            show(context, *updates);
+        }
+    });
 }

@@ -6,8 +6,11 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
+class QWidget;
 class Updates;
 
 // The words both skins use for the update state, so that each screen reads the same.
@@ -24,3 +27,6 @@ std::optional<QString> updateDismiss(const AppLocalizations& texts, const Update
 void runUpdateAction(Updates& updates);
 // The download's whole percentage.
 int updatePercent(const Updates& updates);
+// Opens the skin's update dialog through `show` once for an update that a silent check found, after
+// the current build of the screen, while the context is still shown.
+void announceUpdate(QWidget* context, Updates* updates, std::function<void(QWidget*, Updates&)> show);

@@ -1,10 +1,9 @@
 #include "skins/modern/ExportDialog.h"
 
-#include "l10n/CoreText.h"
 #include "l10n/L10n.h"
 #include "player/PlayerController.h"
+#include "skins/ExportDialogContent.h"
 #include "skins/OverlayHost.h"
-#include "skins/SkinText.h"
 #include "skins/Sync.h"
 #include "skins/TextView.h"
 #include "skins/modern/CheckOption.h"
@@ -17,8 +16,6 @@
 
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
 
 namespace modern {
 
@@ -81,10 +78,10 @@ void ExportDialog::sync() {
     const AppLocalizations& texts = parentWidget() != nullptr ? l10n(this) : *own;
     frame_->setTitle(texts.exportTitle());
     name_->setText(controller_.exportName());
-    const std::optional<ExportJob>& job = controller_.exportJob();
-    const bool before = !job;
-    const bool running = job && job->status.running;
-    const bool ended = job && !running;
+    const ExportDialogContent content = ExportDialogContent::of(texts, controller_);
+    const bool before = content.stage == ExportDialogContent::Stage::choosing;
+    const bool running = content.stage == ExportDialogContent::Stage::running;
+    const bool ended = content.stage == ExportDialogContent::Stage::ended;
     bool changed = syncVisible(choices_, before);
     changed |= syncVisible(progressText_, running);
     changed |= syncVisible(progress_, running);
@@ -99,37 +96,26 @@ void ExportDialog::sync() {
     done_->setLabel(texts.done());
 
     if (before) {
-        const bool canMp3 = controller_.core().canExportMp3();
         formatHeading_->setText(texts.formatHeading());
         wav_->setLabel(texts.exportWav());
         wav_->setOptionSelected(!mp3_);
-        changed |= syncVisible(mp3Option_, canMp3);
+        changed |= syncVisible(mp3Option_, content.canExportMp3);
         mp3Option_->setLabel(texts.exportMp3());
         mp3Option_->setOptionSelected(mp3_);
-        const bool heard = controller_.vividtone() > 0.0 && !controller_.comparing();
-        const bool channels = controller_.channelsChanged();
-        changed |= syncVisible(heardHeading_, heard || channels);
-        changed |= syncVisible(vividtone_, heard);
-        changed |= syncVisible(channels_, channels);
+        changed |= syncVisible(heardHeading_, content.vividtoneHeard || content.channelsChanged);
+        changed |= syncVisible(vividtone_, content.vividtoneHeard);
+        changed |= syncVisible(channels_, content.channelsChanged);
         heardHeading_->setText(texts.exportAsHeardHeading());
-        vividtone_->setLabel(texts.exportWithVividtone(std::lround(controller_.vividtone() * 100.0)));
+        vividtone_->setLabel(content.vividtoneLabel);
         vividtone_->setChecked(withVividtone_);
         channels_->setLabel(texts.exportWithChannels());
         channels_->setChecked(withChannels_);
     } else if (running) {
-        const ExportStatus& status = job->status;
-        progressText_->setText(exportProgress(texts, status.duration, status.position));
-        std::optional<double> fraction;
-        if (status.duration && *status.duration > 0.0) {
-            fraction = std::clamp(status.position / *status.duration, 0.0, 1.0);
-        }
-        progress_->setFraction(fraction);
+        progressText_->setText(content.progress);
+        progress_->setFraction(content.fraction);
     } else {
-        const ExportStatus& status = job->status;
-        const bool finished = !status.failed && !status.cancelled;
-        outcome_->setText(
-            exportOutcome(texts, status.cancelled, finished, coreMessage(texts, status.error), job->path));
-        outcome_->setStyle(sora(14, 400, finished ? Palette::softText : Palette::errorText));
+        outcome_->setText(content.outcome);
+        outcome_->setStyle(sora(14, 400, content.finished ? Palette::softText : Palette::errorText));
     }
     if (changed) {
         frame_->refit();

@@ -69,17 +69,9 @@ void pickSubsong(QWidget* context, PlayerController& controller, const Track& tr
 }
 
 void changeSubsong(QWidget* context, PlayerController& controller, const Track& track, SubsongSetter setter) {
-    pickSubsong(context, controller, track,
-                [context = QPointer<QWidget>(context), current = track.subsong,
-                 setter = std::move(setter)](std::optional<SubsongChoice> choice) {
-                    if (!choice || choice->subsong == current || !context) {
-                        return;
-                    }
-                    // None is the library's failure, which the controller's message already tells.
-                    if (setter(choice->subsong) == false) {
-                        notify(context, l10n(context).entryExists());
-                    }
-                });
+    pickSubsong(context, controller, track, applySubsong(context, track, std::move(setter), [](QWidget* shown) {
+                    notify(shown, l10n(shown).entryExists());
+                }));
 }
 
 void exportPlaylist(QWidget* context, PlayerController& controller, std::optional<std::int64_t> id,

@@ -2,6 +2,7 @@
 
 #include "core/PlaylistInfo.h"
 #include "core/Track.h"
+#include "skins/SubsongChoice.h"
 #include "skins/modern/MenuIconButton.h"
 
 #include <QString>
@@ -34,14 +35,7 @@ void newPlaylistWith(QWidget* context, PlayerController& controller, const std::
 // One entry per playlist, then "new playlist"; the tracks are asked for when an entry is chosen.
 std::vector<MenuEntry> playlistMenuItems(QWidget* context, PlayerController& controller, TrackSource tracks);
 
-// The subsong chooser's answer: a subsong, or the whole file when it holds none.
-struct SubsongChoice {
-    std::optional<int> subsong;
-};
-using SubsongDone = std::function<void(std::optional<SubsongChoice>)>;
 void pickSubsong(QWidget* context, PlayerController& controller, const Track& track, SubsongDone done);
-// Applies a subsong; false when another entry of the list already has it, none when the library failed.
-using SubsongSetter = std::function<std::optional<bool>(std::optional<int>)>;
 void changeSubsong(QWidget* context, PlayerController& controller, const Track& track, SubsongSetter setter);
 // The queue when id is none.
 void exportPlaylist(QWidget* context, PlayerController& controller, std::optional<std::int64_t> id,

@@ -1,11 +1,10 @@
 #include "skins/modern/SettingsDialog.h"
 
 #include "l10n/L10n.h"
-#include "l10n/LocaleChoice.h"
 #include "player/MiniPlayer.h"
 #include "player/PlayerController.h"
 #include "skins/OverlayHost.h"
-#include "skins/SkinText.h"
+#include "skins/SettingsContent.h"
 #include "skins/Sync.h"
 #include "skins/TextView.h"
 #include "skins/modern/Box.h"
@@ -27,16 +26,6 @@
 namespace modern {
 
 namespace {
-
-const QStringList languageCodes = {QString(),
-                                   QStringLiteral("it"),
-                                   QStringLiteral("en"),
-                                   QStringLiteral("es"),
-                                   QStringLiteral("fr"),
-                                   QStringLiteral("de"),
-                                   QStringLiteral("pt"),
-                                   QStringLiteral("ja"),
-                                   QStringLiteral("zh")};
 
 QVBoxLayout* section(QWidget* view, int spacing = 10) {
     auto* column = new QVBoxLayout(view);
@@ -84,8 +73,8 @@ SettingsDialog::SettingsDialog(PlayerController& controller, QWidget* parent)
     auto* pills = new QWidget;
     auto* pillRow = new WrapLayout(8, 8, false, pills);
     pillRow->setContentsMargins(0, 0, 0, 0);
-    for (const QString& code : languageCodes) {
-        auto* pill = new ChoicePill([this, code] { controller_.setLanguage(code); });
+    for (const SettingsChoice& choice : languageChoices(*controller.texts(), controller)) {
+        auto* pill = new ChoicePill([this, code = choice.value] { controller_.setLanguage(code); });
         pillRow->addWidget(pill);
         languages_.push_back(pill);
     }
@@ -151,13 +140,10 @@ void SettingsDialog::sync() {
     done_->setLabel(texts.done());
 
     languageHeading_->setText(texts.languageHeading());
-    const QString automatic = lookupAppLocalizations(resolveLocale(QString()))->languageName();
-    for (int i = 0; i < languageCodes.size(); ++i) {
-        const QString& code = languageCodes[i];
-        languages_[static_cast<std::size_t>(i)]->setLabel(
-            code.isEmpty() ? texts.languageAutomatic(automatic)
-                           : lookupAppLocalizations(resolveLocale(code))->languageName());
-        languages_[static_cast<std::size_t>(i)]->setChoiceSelected(controller_.language() == code);
+    const std::vector<SettingsChoice> languages = languageChoices(texts, controller_);
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        languages_[i]->setLabel(languages[i].label);
+        languages_[i]->setChoiceSelected(languages[i].selected);
     }
 
     bool changed = syncVisible(miniSection_, controller_.miniPlayerAvailable());
@@ -187,30 +173,18 @@ void SettingsDialog::syncRoland(const AppLocalizations& texts) {
     romFolder_->setStyle(folder.isEmpty() ? sora(13, 400, Palette::labelText) : mono(13, 400, Palette::softText));
     chooseRoms_->setLabel(texts.chooseEllipsis());
 
-    QString fallback;
-    switch (controller_.soundFontChoice()) {
-    case SoundFontChoice::included:
-        fallback = controller_.includedSoundFont();
-        break;
-    case SoundFontChoice::custom:
-        fallback =
-            controller_.customSoundFont().isEmpty() ? controller_.includedSoundFont() : controller_.customSoundFont();
-        break;
-    case SoundFontChoice::fm:
-        break;
-    }
-    summary_->setText(::rolandSummary(texts, controller_.rolandDevices(), fallback));
+    summary_->setText(rolandSummaryOf(texts, controller_));
 
-    const std::vector<RolandDevice> canvases = controller_.soundCanvases();
+    const std::vector<SettingsChoice> canvases = soundCanvasChoices(texts, controller_);
     syncVisible(canvasBlock_, !canvases.empty());
     if (canvases.empty()) {
         return;
     }
     canvasHeading_->setText(texts.soundCanvasHeading());
     canvasNote_->setText(texts.mt32Note());
-    std::vector<QString> values = {QString()};
-    for (const RolandDevice& device : canvases) {
-        values.push_back(device.name);
+    std::vector<QString> values;
+    for (const SettingsChoice& canvas : canvases) {
+        values.push_back(canvas.value);
     }
     if (syncField(canvasValues_, values)) {
         for (ChoicePill* pill : canvasPills_) {
@@ -225,29 +199,26 @@ void SettingsDialog::syncRoland(const AppLocalizations& texts) {
         frame_->refit();
     }
     for (std::size_t i = 0; i < canvasPills_.size(); ++i) {
-        canvasPills_[i]->setLabel(i == 0 ? texts.rolandAutomaticWith(rolandName(texts, canvases.front().name))
-                                         : rolandName(texts, canvasValues_[i]));
-        canvasPills_[i]->setChoiceSelected(controller_.rolandDevice() == canvasValues_[i]);
+        canvasPills_[i]->setLabel(canvases[i].label);
+        canvasPills_[i]->setChoiceSelected(canvases[i].selected);
     }
 }
 
 void SettingsDialog::syncSoundFont(const AppLocalizations& texts) {
     soundFontHeading_->setText(texts.soundFontHeading());
     soundFontIntro_->setText(texts.soundFontIntro());
-    const QString& includedPath = controller_.includedSoundFont();
-    const QString& customPath = controller_.customSoundFont();
-    const SoundFontChoice choice = controller_.soundFontChoice();
-    if (syncVisible(included_, !includedPath.isEmpty())) {
+    const SoundFontChoices choices = soundFontChoices(texts, controller_);
+    if (syncVisible(included_, choices.included)) {
         frame_->refit();
     }
-    included_->setLabel(texts.soundFontIncluded(soundFontName(includedPath)));
-    included_->setOptionSelected(choice == SoundFontChoice::included);
-    custom_->setLabel(customPath.isEmpty() ? texts.soundFontOther() : texts.soundFontCustom(soundFontName(customPath)));
-    custom_->setDetail(customPath);
-    custom_->setOptionSelected(choice == SoundFontChoice::custom && !customPath.isEmpty());
+    included_->setLabel(choices.includedLabel);
+    included_->setOptionSelected(choices.includedSelected);
+    custom_->setLabel(choices.customLabel);
+    custom_->setDetail(controller_.customSoundFont());
+    custom_->setOptionSelected(choices.customSelected);
     custom_->findChild<SmallButton*>()->setLabel(texts.chooseEllipsis());
-    fm_->setLabel(texts.soundFontFm());
-    fm_->setOptionSelected(choice == SoundFontChoice::fm);
+    fm_->setLabel(choices.fmLabel);
+    fm_->setOptionSelected(choices.fmSelected);
 }
 
 } // namespace modern

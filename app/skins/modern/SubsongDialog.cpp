@@ -16,16 +16,6 @@
 
 namespace modern {
 
-std::optional<int> typedSubsong(const QString& text) {
-    bool ok = false;
-    // toInt refuses what does not fit, as it refuses letters.
-    const int number = text.trimmed().toInt(&ok);
-    if (!ok || number < 1) {
-        return std::nullopt;
-    }
-    return number - 1;
-}
-
 SubsongDialog::SubsongDialog(const AppLocalizations& texts, const Track& track, const Durations& durations,
                              SubsongDone done, QWidget* parent)
     : QWidget(parent), done_(std::move(done)) {
@@ -33,27 +23,20 @@ SubsongDialog::SubsongDialog(const AppLocalizations& texts, const Track& track, 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto addOption = [&](std::optional<int> subsong, const QString& label, const QString& detail) {
-        auto* option = new RadioOption([this, subsong] { finish(SubsongChoice{subsong}); }, true);
-        option->setLabel(label);
-        option->setDetail(detail);
-        option->setOptionSelected(track.subsong == subsong);
+    for (const SubsongOption& choice : subsongOptions(texts, track, durations)) {
+        auto* option = new RadioOption([this, subsong = choice.subsong] { finish(SubsongChoice{subsong}); }, true);
+        option->setLabel(choice.label);
+        option->setDetail(choice.detail);
+        option->setOptionSelected(choice.selected);
         column->addWidget(option);
         options_.push_back(option);
-    };
-    addOption(std::nullopt, texts.wholeFile(), texts.wholeFileDetail());
+    }
 
     std::vector<QWidget*> actions;
     auto* cancel = new DialogButton(DialogButton::Kind::plain, [this] { finish(std::nullopt); });
     cancel->setLabel(texts.cancel());
     actions.push_back(cancel);
-    if (durations) {
-        for (std::size_t i = 0; i < durations->size(); ++i) {
-            const std::optional<double>& length = (*durations)[i];
-            addOption(static_cast<int>(i), texts.subsongLabel(static_cast<qint64>(i) + 1),
-                      length ? formatTime(*length) : QString());
-        }
-    } else {
+    if (!durations) {
         auto* unknown = new TextView(sora(14, 400, Palette::softText), 0);
         unknown->setText(texts.subsongCountUnknown());
         column->addSpacing(12);

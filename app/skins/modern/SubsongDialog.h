@@ -41,9 +41,6 @@ private:
     SubsongDone done_;
 };
 
-// The subsong typed as a 1-based number; none for anything else.
-std::optional<int> typedSubsong(const QString& text);
-
 void openSubsongDialog(QWidget* context, const Track& track, const SubsongDialog::Durations& durations,
                        SubsongDone done);
 

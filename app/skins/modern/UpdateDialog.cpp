@@ -4,6 +4,7 @@
 #include "skins/OverlayHost.h"
 #include "skins/Sync.h"
 #include "skins/TextView.h"
+#include "skins/UpdateDialogContent.h"
 #include "skins/UpdateText.h"
 #include "skins/modern/Box.h"
 #include "skins/modern/DialogButton.h"
@@ -14,9 +15,7 @@
 #include "skins/modern/UpdateProgress.h"
 #include "update/Updates.h"
 
-#include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace modern {
@@ -80,34 +79,21 @@ void UpdateDialog::sync() {
     if (parentWidget() == nullptr) {
         return;
     }
-    const AppLocalizations& texts = l10n(this);
-    const UpdateStage stage = updates_.stage();
-    frame_->setTitle(updateTitle(texts, updates_));
-    message_->setText(updateMessage(texts, updates_));
+    const UpdateDialogContent content = UpdateDialogContent::of(l10n(this), updates_);
+    frame_->setTitle(content.title);
+    message_->setText(content.message);
     TextStyle messageStyle = message_->style();
-    messageStyle.color = stage == UpdateStage::failed ? Palette::errorText : Palette::softText;
+    messageStyle.color = content.failed ? Palette::errorText : Palette::softText;
     message_->setStyle(messageStyle);
-
-    const bool busy =
-        stage == UpdateStage::checking || stage == UpdateStage::downloading || stage == UpdateStage::installing;
-    bool changed = syncVisible(progress_, busy);
-    progress_->setFraction(stage == UpdateStage::downloading ? std::optional<double>(updates_.progress())
-                                                             : std::nullopt);
-
-    QString notes;
-    if (updates_.manifest() && stage != UpdateStage::upToDate) {
-        notes = updateNotes(texts, *updates_.manifest());
-    }
-    changed |= syncVisible(notesBlock_, !notes.isEmpty());
-    notesHeading_->setText(texts.whatsNewHeading());
-    notes_->setText(notes);
-
-    const std::optional<QString> dismiss = updateDismiss(texts, updates_);
-    const std::optional<QString> action = updateAction(texts, updates_);
-    changed |= syncVisible(dismiss_, dismiss.has_value());
-    changed |= syncVisible(action_, action.has_value());
-    dismiss_->setLabel(dismiss.value_or(QString()));
-    action_->setLabel(action.value_or(QString()));
+    bool changed = syncVisible(progress_, content.busy);
+    progress_->setFraction(content.fraction);
+    changed |= syncVisible(notesBlock_, !content.notes.isEmpty());
+    notesHeading_->setText(l10n(this).whatsNewHeading());
+    notes_->setText(content.notes);
+    changed |= syncVisible(dismiss_, content.dismiss.has_value());
+    changed |= syncVisible(action_, content.action.has_value());
+    dismiss_->setLabel(content.dismiss.value_or(QString()));
+    action_->setLabel(content.action.value_or(QString()));
     if (changed) {
         frame_->refit();
     }
@@ -120,20 +106,11 @@ void showUpdates(QWidget* context, Updates& updates, bool check) {
     auto* dialog = new UpdateDialog(updates);
     OverlayHost::open(context, dialog, {});
     dialog->sync();
-    dialog->findChild<DialogFrame*>()->refit();
+    dialog->frame()->refit();
 }
 
 void announceUpdate(QWidget* context, Updates* updates) {
-    if (updates == nullptr || !updates->manifest() || updates->announced() ||
-        updates->stage() != UpdateStage::available) {
-        return;
-    }
-    updates->markAnnounced();
-    QTimer::singleShot(0, context, [context = QPointer<QWidget>(context), updates] {
-        if (context && context->isVisible()) {
-            showUpdates(context, *updates);
-        }
-    });
+    ::announceUpdate(context, updates, [](QWidget* shown, Updates& found) { showUpdates(shown, found); });
 }
 
 } // namespace modern

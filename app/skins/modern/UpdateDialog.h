@@ -22,6 +22,7 @@ public:
 
     void sync();
 
+    DialogFrame* frame() const { return frame_; }
     TextView* message() const { return message_; }
     UpdateProgress* progress() const { return progress_; }
     QWidget* notesBlock() const { return notesBlock_; }

@@ -15,6 +15,7 @@ public:
     explicit CheckRow(std::function<void()> action, QWidget* parent = nullptr);
 
     void setLabel(const QString& label);
+    const QString& label() const { return label_.text(); }
 
     QSize sizeHint() const override;
 

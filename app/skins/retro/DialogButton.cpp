@@ -35,14 +35,36 @@ DialogButton::DialogButton(const QString& label, std::function<void()> action, b
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    const int margin = primary ? ring : 0;
-    setContentsMargins(margin, margin, margin, margin);
-    setFixedHeight(32 + 2 * margin);
+    applyRing();
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) {
             action();
         }
     });
+}
+
+void DialogButton::setLabel(const QString& label) {
+    if (label_.setText(label)) {
+        setAccessibleName(label);
+        updateGeometry();
+        update();
+    }
+}
+
+void DialogButton::setPrimary(bool primary) {
+    if (primary == primary_) {
+        return;
+    }
+    primary_ = primary;
+    applyRing();
+    updateGeometry();
+    update();
+}
+
+void DialogButton::applyRing() {
+    const int margin = primary_ ? ring : 0;
+    setContentsMargins(margin, margin, margin, margin);
+    setFixedHeight(32 + 2 * margin);
 }
 
 QSize DialogButton::sizeHint() const {

@@ -14,13 +14,18 @@ class DialogButton : public QAbstractButton {
 public:
     DialogButton(const QString& label, std::function<void()> action, bool primary, QWidget* parent = nullptr);
 
+    void setLabel(const QString& label);
+    const QString& label() const { return label_.text(); }
     bool primary() const { return primary_; }
+    void setPrimary(bool primary);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void applyRing();
+
     TextPainter label_;
     bool primary_;
 };

@@ -1,6 +1,8 @@
 #include "ListActions.h"
 
+#include "NameDialog.h"
 #include "Notices.h"
+#include "SubsongDialog.h"
 
 #include "l10n/L10n.h"
 #include "player/PlayerController.h"
@@ -16,6 +18,25 @@ void enqueue(QWidget* context, PlayerController& controller, const std::vector<T
     if (const std::optional<int> added = controller.enqueue(tracks)) {
         say(context, enqueuedMessage(l10n(context), *added, static_cast<int>(tracks.size())));
     }
+}
+
+void newPlaylistWith(QWidget* context, PlayerController& controller, const std::vector<Track>& tracks) {
+    const AppLocalizations& texts = l10n(context);
+    askName(context, texts.create(), texts.newPlaylist(),
+            [context = QPointer<QWidget>(context), &controller, tracks](const std::optional<QString>& name) {
+                if (!name || !stillShown(context)) {
+                    return;
+                }
+                if (controller.createPlaylist(*name, tracks)) {
+                    say(context, createdPlaylistMessage(l10n(context), *name, static_cast<int>(tracks.size())));
+                }
+            });
+}
+
+void changeSubsong(QWidget* context, PlayerController& controller, const Track& track, SubsongSetter setter) {
+    openSubsongDialog(context, track, controller.subsongsOf(track),
+                      applySubsong(context, track, std::move(setter),
+                                   [](QWidget* shown) { say(shown, l10n(shown).entryExistsRetro()); }));
 }
 
 void exportPlaylist(QWidget* context, PlayerController& controller, std::optional<std::int64_t> id,

@@ -5,6 +5,7 @@
 #include "OpenFiles.h"
 #include "PixelIcon.h"
 #include "TextStyles.h"
+#include "UpdateDialog.h"
 
 #include "player/PlayerController.h"
 #include "skins/Sync.h"
@@ -97,6 +98,7 @@ void MenuBar::sync(const AppLocalizations& texts) {
     if (updates != nullptr) {
         updates_->setLabel(updates->manifest() ? texts.updateMenuAvailable() : texts.updatesMenu());
     }
+    announceUpdate(this, controller_.updates());
     backends_->setText(backendLine(controller_));
     clock_->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
 }

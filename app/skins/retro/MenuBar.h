@@ -32,6 +32,9 @@ public:
     void sync(const AppLocalizations& texts);
     // The items shown, from left to right.
     std::vector<MenuItem*> shownItems() const;
+    MenuItem* exportItem() const { return export_; }
+    MenuItem* settingsItem() const { return settings_; }
+    MenuItem* updatesItem() const { return updates_; }
     TextView* backendLine() const { return backends_; }
     TextView* clock() const { return clock_; }
 

@@ -1,5 +1,6 @@
 #include "PlaylistMenuItems.h"
 
+#include "ListActions.h"
 #include "MenuSeparator.h"
 #include "Notices.h"
 
@@ -35,6 +36,12 @@ void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controll
     if (!controller.playlists().empty()) {
         menu.addAction(new MenuSeparator(&menu));
     }
+    QObject::connect(menu.addAction(l10n(context).newPlaylistMenu()), &QAction::triggered, &menu,
+                     [&controller, context = QPointer<QWidget>(context), tracks] {
+                         if (context) {
+                             newPlaylistWith(context, controller, tracks());
+                         }
+                     });
 }
 
 } // namespace retro

@@ -1,10 +1,12 @@
 #include "PlaylistView.h"
 
 #include "ColumnHeader.h"
+#include "ConfirmDialog.h"
 #include "EntryRow.h"
 #include "FooterBar.h"
 #include "ListActions.h"
 #include "MenuSeparator.h"
+#include "NameDialog.h"
 #include "Palette.h"
 #include "ReorderableEntries.h"
 #include "TextButton.h"
@@ -41,7 +43,7 @@ protected:
 
 PlaylistView::PlaylistView(PlayerController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), play_(new TextButton), enqueue_(new TextButton),
-      export_(new TextButton), header_(new ColumnHeader), entries_(new ReorderableEntries), footer_(new FooterBar) {
+      export_(new TextButton), rename_(new TextButton), delete_(new TextButton), header_(new ColumnHeader), entries_(new ReorderableEntries), footer_(new FooterBar) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -51,6 +53,8 @@ PlaylistView::PlaylistView(PlayerController& controller, QWidget* parent)
     buttons->addWidget(enqueue_);
     buttons->addStretch(1);
     buttons->addWidget(export_);
+    buttons->addWidget(rename_);
+    buttons->addWidget(delete_);
     layout->addWidget(bar);
     layout->addWidget(header_);
     layout->addWidget(entries_, 1);
@@ -76,6 +80,30 @@ void PlaylistView::sync(const AppLocalizations& texts, const PlaylistInfo& playl
     })
                               : nullptr);
 
+    // Rename and delete act even when the view went away meanwhile.
+    rename_->setLabel(texts.renameMenu().toUpper());
+    rename_->setAction([this, &controller, id, name = playlist.name] {
+        const AppLocalizations& shown = l10n(this);
+        askName(
+            this, shown.rename(), shown.renamePlaylist(),
+            [&controller, id](const std::optional<QString>& newName) {
+                if (newName) {
+                    controller.renamePlaylist(id, *newName);
+                }
+            },
+            name);
+    });
+    delete_->setLabel(texts.deleteMenu().toUpper());
+    delete_->setAction([this, &controller, id, name = playlist.name] {
+        const AppLocalizations& shown = l10n(this);
+        confirm(this, shown.delete_(), shown.deletePlaylistMessage(), shown.deletePlaylistTitle(name),
+                [&controller, id](bool yes) {
+                    if (yes) {
+                        controller.deletePlaylist(id);
+                    }
+                });
+    });
+
     header_->sync(entryColumns(texts));
     const std::optional<int> current = controller.currentIndex();
     const std::vector<Track>& queue = controller.queue();
@@ -90,6 +118,11 @@ void PlaylistView::sync(const AppLocalizations& texts, const PlaylistInfo& playl
                 menu.addAction(texts.playNow(), [&controller, entry] { controller.playNow(entry); });
                 menu.addAction(texts.playPlaylistFromHere(), [&controller, id, i] { controller.loadPlaylist(id, i); });
                 menu.addAction(texts.addToQueue(), [this, &controller, entry] { enqueue(this, controller, {entry}); });
+                menu.addAction(texts.subsongMenu(), [this, &controller, id, entry, i] {
+                    changeSubsong(this, controller, entry, [&controller, id, i](std::optional<int> subsong) {
+                        return controller.setPlaylistSubsong(id, i, subsong);
+                    });
+                });
                 menu.addAction(new MenuSeparator(&menu));
                 menu.addAction(texts.removeFromPlaylist(),
                                [&controller, id, i] { controller.removeFromPlaylist(id, i); });

@@ -16,7 +16,7 @@ class FooterBar;
 class ReorderableEntries;
 class TextButton;
 
-// A saved playlist: the bar of its buttons, its entries under the column header and the footer with
+// A saved playlist: the bar of its buttons (play, enqueue, export, rename, delete), its entries under the column header and the footer with
 // its count. Showing another playlist starts its list at the top.
 class PlaylistView : public QWidget {
 public:
@@ -29,6 +29,8 @@ public:
     TextButton* playButton() const { return play_; }
     TextButton* enqueueButton() const { return enqueue_; }
     TextButton* exportButton() const { return export_; }
+    TextButton* renameButton() const { return rename_; }
+    TextButton* deleteButton() const { return delete_; }
 
 private:
     PlayerController& controller_;
@@ -36,6 +38,8 @@ private:
     TextButton* play_;
     TextButton* enqueue_;
     TextButton* export_;
+    TextButton* rename_;
+    TextButton* delete_;
     ColumnHeader* header_;
     ReorderableEntries* entries_;
     FooterBar* footer_;

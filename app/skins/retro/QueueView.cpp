@@ -6,6 +6,8 @@
 #include "ListActions.h"
 #include "Menu.h"
 #include "MenuSeparator.h"
+#include "NameDialog.h"
+#include "Notices.h"
 #include "PlaylistMenuItems.h"
 #include "ReorderableEntries.h"
 #include "TextButton.h"
@@ -16,19 +18,21 @@
 #include "skins/SkinText.h"
 #include "skins/Sync.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace retro {
 
 QueueView::QueueView(PlayerController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), header_(new ColumnHeader), entries_(new ReorderableEntries),
-      footer_(new FooterBar), export_(new TextButton), clear_(new TextButton) {
+      footer_(new FooterBar), save_(new TextButton), export_(new TextButton), clear_(new TextButton) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header_);
     layout->addWidget(entries_, 1);
     layout->addWidget(footer_);
+    footer_->addControl(save_);
     footer_->addControl(export_);
     footer_->addControl(clear_);
 }
@@ -46,13 +50,22 @@ void QueueView::sync(const AppLocalizations& texts) {
             row.setEntries([this, &controller, store, i](QMenu& menu) {
                 const AppLocalizations& texts = l10n(this);
                 menu.addAction(texts.play(), [&controller, i] { controller.playIndex(i); });
-                if (store && !controller.playlists().empty()) {
+                menu.addAction(texts.subsongMenu(), [this, &controller, i] {
+                    const std::vector<Track>& entries = controller.queue();
+                    if (i < static_cast<int>(entries.size())) {
+                        changeSubsong(this, controller, entries[i], [&controller, i](std::optional<int> subsong) {
+                            return controller.setTrackSubsong(i, subsong);
+                        });
+                    }
+                });
+                if (store) {
                     auto* playlists = new Menu(&menu);
                     styleMenu(*playlists);
                     playlists->setTitle(texts.addToPlaylistMenu());
                     playlistMenuItems(*playlists, this, controller, [&controller, i] {
-                        const std::vector<Track>& queue = controller.queue();
-                        return i < static_cast<int>(queue.size()) ? std::vector<Track>{queue[i]} : std::vector<Track>{};
+                        const std::vector<Track>& entries = controller.queue();
+                        return i < static_cast<int>(entries.size()) ? std::vector<Track>{entries[i]}
+                                                                     : std::vector<Track>{};
                     });
                     menu.addMenu(playlists);
                 }
@@ -65,6 +78,9 @@ void QueueView::sync(const AppLocalizations& texts) {
 
     footer_->sync(queue.empty() ? texts.emptyList() : tracksLabel(texts, static_cast<qint64>(queue.size())));
     const bool filled = !queue.empty();
+    save_->setLabel(texts.saveAsPlaylistMenu().toUpper());
+    syncVisible(save_, store);
+    save_->setAction(filled ? std::function<void()>([this] { saveAsPlaylist(); }) : nullptr);
     export_->setLabel(texts.exportM3uShort().toUpper());
     syncVisible(export_, store);
     export_->setAction(filled ? std::function<void()>([this, &controller] {
@@ -73,6 +89,19 @@ void QueueView::sync(const AppLocalizations& texts) {
                               : nullptr);
     clear_->setLabel(texts.clearShort().toUpper());
     clear_->setAction(filled ? std::function<void()>([&controller] { controller.clearQueue(); }) : nullptr);
+}
+
+void QueueView::saveAsPlaylist() {
+    const AppLocalizations& texts = l10n(this);
+    askName(this, texts.save(), texts.saveQueueAsPlaylist(),
+            [view = QPointer<QueueView>(this), &controller = controller_](const std::optional<QString>& name) {
+                if (!name || !stillShown(view)) {
+                    return;
+                }
+                if (controller.saveQueueAsPlaylist(*name)) {
+                    say(view, l10n(view).playlistSaved(*name));
+                }
+            });
 }
 
 } // namespace retro

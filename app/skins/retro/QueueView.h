@@ -22,14 +22,18 @@ public:
 
     ReorderableEntries* entries() const { return entries_; }
     FooterBar* footer() const { return footer_; }
+    TextButton* saveButton() const { return save_; }
     TextButton* exportButton() const { return export_; }
     TextButton* clearButton() const { return clear_; }
 
 private:
+    void saveAsPlaylist();
+
     PlayerController& controller_;
     ColumnHeader* header_;
     ReorderableEntries* entries_;
     FooterBar* footer_;
+    TextButton* save_;
     TextButton* export_;
     TextButton* clear_;
 };

@@ -2,6 +2,7 @@
 
 #include "BrowserWindow.h"
 #include "DropOverlay.h"
+#include "ExportDialog.h"
 #include "HelloWindow.h"
 #include "InfoWindow.h"
 #include "MenuBar.h"
@@ -10,13 +11,16 @@
 #include "OutputWindow.h"
 #include "Palette.h"
 #include "ScopeWindow.h"
+#include "SettingsDialog.h"
 #include "Theme.h"
+#include "UpdateDialog.h"
 #include "VividtoneWindow.h"
 
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
 #include "player/PlayerController.h"
 #include "skins/Sync.h"
+#include "update/Updates.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,15 +35,6 @@ namespace {
 // Shadows reach into the gaps and margins on the right and below, so layouts count from the boxes.
 constexpr int shadow = Window::shadowOffset;
 constexpr int spacing = RetroSkin::gap - shadow;
-
-QString scrollBarStyle() {
-    const QString ink = QColor::fromRgba(palette::ink).name();
-    return QStringLiteral("QScrollBar:vertical { width: 14px; background: %1; border: 2px solid %2; margin: 0; }"
-                          "QScrollBar::handle:vertical { background: %2; min-height: 32px; }"
-                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-        .arg(QColor::fromRgba(palette::lightGrey).name(), ink);
-}
 
 QVBoxLayout* column(QWidget* owner = nullptr) {
     auto* layout = new QVBoxLayout(owner);
@@ -58,7 +53,12 @@ void unfix(QWidget* window) {
 RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono::milliseconds noticeTime)
     : QWidget(parent), controller_(controller), state_(
                                                     controller, this, [this] { sync(); }, noticeTime),
-      dropOverlay_(new DropOverlay), menuBar_(new MenuBar(controller, {[] {}, [] {}, [](bool) {}})),
+      dropOverlay_(new DropOverlay), menuBar_(new MenuBar(controller, {[this] { showExport(this, controller_); }, [this] { showSettings(this, controller_); },
+                                        [this](bool check) {
+                                            if (Updates* updates = controller_.updates()) {
+                                                showUpdates(this, *updates, check);
+                                            }
+                                        }})),
       nowPlaying_(new NowPlayingWindow(controller)),
       browser_(
           new BrowserWindow(controller, [this](View view, std::optional<std::int64_t> id) { state_.show(view, id); })),
@@ -94,7 +94,7 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     narrowPage_->setWidgetResizable(true);
     narrowPage_->setFrameShape(QFrame::NoFrame);
     narrowPage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    narrowPage_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    styleScrollBar(*narrowPage_->verticalScrollBar());
     narrowPage_->viewport()->setAutoFillBackground(false);
     narrowInner->setAutoFillBackground(false);
 

@@ -3,6 +3,7 @@
 #include "ListActions.h"
 #include "Menu.h"
 #include "MenuSeparator.h"
+#include "NameDialog.h"
 #include "Notices.h"
 #include "Palette.h"
 #include "Tab.h"
@@ -65,6 +66,20 @@ void Tabs::fillMenu(QMenu& menu) {
     if (!controller_.playlists().empty()) {
         menu.addAction(new MenuSeparator(&menu));
     }
+    menu.addAction(texts.newPlaylistMenu(), [this] {
+        const AppLocalizations& shown = l10n(this);
+        // The playlist is made even when the tabs went away meanwhile; only showing it needs them.
+        askName(this, shown.create(), shown.newPlaylist(),
+                [tabs = QPointer<Tabs>(this), &controller = controller_](const std::optional<QString>& name) {
+                    if (!name) {
+                        return;
+                    }
+                    const std::optional<std::int64_t> id = controller.createPlaylist(*name, {});
+                    if (id && tabs) {
+                        tabs->show_(View::playlist, *id);
+                    }
+                });
+    });
     menu.addAction(texts.importM3uMenu(), [this] {
         controller_.importPlaylist([tabs = QPointer<Tabs>(this)](const std::optional<PlaylistImport>& imported) {
             if (imported && stillShown(tabs)) {

@@ -1,8 +1,7 @@
 #include "UpdateHint.h"
 
+#include "skins/UpdateText.h"
 #include "update/Updates.h"
-
-#include <cmath>
 
 namespace retro {
 
@@ -11,7 +10,7 @@ std::optional<QString> updateHint(const AppLocalizations& texts, const Updates* 
         return std::nullopt;
     }
     if (updates->stage() == UpdateStage::downloading) {
-        return texts.updateDownloading(static_cast<qint64>(std::floor(100 * updates->progress())));
+        return updateMessage(texts, *updates);
     }
     return texts.updateMascotHint(texts.updateMenuAvailable(), updates->manifest()->version);
 }

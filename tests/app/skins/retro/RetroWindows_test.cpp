@@ -214,6 +214,7 @@ TEST_F(RetroWindows, TheAddButtonAddsThePlayingSubsongToAPlaylist) {
     ASSERT_TRUE(menu->isVisible());
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions()[0]->text(), "Chip");
+    EXPECT_EQ(menu->actions().back()->text(), texts().newPlaylistMenu());
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(menu->actions()[0]).center());
     EXPECT_FALSE(menu->isVisible());
     const std::vector<Track> entries = library->lists[id];

@@ -1,0 +1,203 @@
+#include "BothSkins.h"
+
+#include "app/update/FeedServer.h"
+#include "app/update/UpdateTesting.h"
+
+#include "skins/TextView.h"
+#include "skins/modern/Header.h"
+#include "skins/modern/UpdateBadge.h"
+#include "skins/modern/VersionLabel.h"
+#include "skins/retro/HelloBody.h"
+#include "skins/retro/HelloWindow.h"
+#include "skins/retro/MenuBar.h"
+#include "skins/retro/MenuItem.h"
+#include "skins/retro/UpdateHint.h"
+#include "support/Fixtures.h"
+#include "update/Updates.h"
+
+using namespace qz::test;
+
+namespace {
+
+// A skin with an updater reading the test's feed server.
+template <typename Skin> class UpdateScreens : public BothSkinsTest<Skin> {
+protected:
+    void SetUp() override {
+        BothSkinsTest<Skin>::SetUp();
+        const QString folder = QFile::decodeName((temp.path() / "quaverlark-update").c_str());
+        updates = std::make_unique<Updates>(std::make_unique<Updater>(server.url(QStringLiteral("/updates/")),
+                                                                      key.publicKey(), folder, [](const QString&) {}),
+                                            [] {});
+        this->remake(updates.get());
+    }
+
+    void TearDown() override {
+        this->window.reset();
+        this->controller.reset();
+        updates.reset();
+        BothSkinsTest<Skin>::TearDown();
+    }
+
+    void serveUpdate(const QByteArray& installer, std::optional<qsizetype> stallAfter = std::nullopt) {
+        const UpdateManifest manifest = key.signedManifest(manifestFor(installer));
+        server.serve(QStringLiteral("/updates/linux.json"),
+                     FeedServer::ok(QByteArray::fromStdString(manifest.toJson().dump())));
+        server.serve(QStringLiteral("/updates/setup.run"), stallAfter
+                                                               ? FeedServer::stalled(installer, *stallAfter)
+                                                               : FeedServer::ok(installer, "application/octet-stream"));
+    }
+
+    std::vector<typename Skin::UpdateDialog*> dialogs() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto found = this->window->template findChildren<typename Skin::UpdateDialog*>();
+        return {found.begin(), found.end()};
+    }
+
+    // The labels of the shown buttons, the primary one marked with "*" where the skin marks one.
+    static std::vector<QString> buttons(typename Skin::UpdateDialog* dialog) {
+        std::vector<QString> labels;
+        for (auto* button : {dialog->dismissButton(), dialog->actionButton()}) {
+            if (!button->isVisibleTo(dialog)) {
+                continue;
+            }
+            QString label = button->label();
+            if constexpr (std::is_same_v<Skin, RetroSkin>) {
+                if (button->primary()) {
+                    label += "*";
+                }
+            }
+            labels.push_back(label);
+        }
+        return labels;
+    }
+
+    // The label as the skin shows it: the retro skin draws the primary button with a ring.
+    static QString primary(const QString& label) {
+        return std::is_same_v<Skin, RetroSkin> ? label + "*" : label;
+    }
+
+    // What the skin's own control for the updates opens: the modern version label or badge, the retro
+    // menu item.
+    void openUpdates() {
+        if constexpr (std::is_same_v<Skin, RetroSkin>) {
+            tap(this->skin->menuBar()->updatesItem());
+        } else if (updates->manifest()) {
+            tap(this->skin->header()->updateBadge());
+        } else {
+            tap(this->skin->header()->versionLabel());
+        }
+    }
+
+    TempDir temp;
+    FeedKey key;
+    FeedServer server;
+    std::unique_ptr<Updates> updates;
+};
+TYPED_TEST_SUITE(UpdateScreens, Skins, SkinNames);
+
+TYPED_TEST(UpdateScreens, ASilentlyFoundUpdateOpensItsDialogOnce) {
+    this->serveUpdate(QByteArray(1000, 'z'));
+    this->showAt(1440, 900);
+    this->updates->check();
+    ASSERT_TRUE(processUntil([&] { return !this->dialogs().empty(); }));
+    auto* dialog = this->dialogs().front();
+    EXPECT_EQ(dialog->title(), "quaverlark 0.1.4 is here");
+    EXPECT_TRUE(dialog->message()->text().startsWith("You have 0.1.3."));
+    EXPECT_EQ(dialog->notes()->text(), "Faster.");
+    EXPECT_TRUE(dialog->notesBlock()->isVisibleTo(dialog));
+    EXPECT_EQ(this->buttons(dialog), (std::vector<QString>{"Later", this->primary("Install and restart")}));
+
+    tap(dialog->dismissButton());
+    for (int i = 0; i < 3; ++i) {
+        this->controller->refresh();
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(this->dialogs().empty()) << "announced once";
+}
+
+TYPED_TEST(UpdateScreens, AServerErrorIsToldAndCanBeTriedAgain) {
+    this->server.serve(QStringLiteral("/updates/linux.json"), FeedServer::status(503));
+    this->showAt(1440, 900);
+    this->openUpdates();
+    ASSERT_EQ(this->dialogs().size(), 1U);
+    auto* dialog = this->dialogs().front();
+    EXPECT_EQ(dialog->title(), "Checking for updates…");
+    EXPECT_TRUE(dialog->progress()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->progress()->fraction(), std::nullopt);
+    EXPECT_EQ(this->buttons(dialog), std::vector<QString>{this->primary("Close")}) << "alone, dismiss is primary";
+    ASSERT_TRUE(processUntil([&] { return this->updates->stage() == UpdateStage::failed; }));
+    EXPECT_EQ(dialog->message()->text(), "That didn't work: the website responded with 503.");
+    if constexpr (std::is_same_v<TypeParam, ModernSkin>) {
+        EXPECT_EQ(dialog->message()->style().color, modern::Palette::errorText);
+    }
+    EXPECT_EQ(this->buttons(dialog), (std::vector<QString>{"Close", this->primary("Try again")}));
+    EXPECT_FALSE(dialog->progress()->isVisibleTo(dialog));
+
+    const int asked = static_cast<int>(this->server.requests().size());
+    tap(dialog->actionButton());
+    EXPECT_EQ(this->updates->stage(), UpdateStage::checking);
+    ASSERT_TRUE(processUntil([&] { return this->updates->stage() == UpdateStage::failed; }));
+    EXPECT_EQ(static_cast<int>(this->server.requests().size()), asked + 1);
+}
+
+TYPED_TEST(UpdateScreens, AnUpToDateCheckOffersOnlyOk) {
+    UpdateManifest running = manifestFor(QByteArray(10, 'z'));
+    running.build = 4;
+    running.version = QStringLiteral("0.1.3");
+    const UpdateManifest manifest = this->key.signedManifest(running);
+    this->server.serve(QStringLiteral("/updates/linux.json"),
+                       FeedServer::ok(QByteArray::fromStdString(manifest.toJson().dump())));
+    this->showAt(1440, 900);
+    this->openUpdates();
+    ASSERT_EQ(this->dialogs().size(), 1U);
+    auto* dialog = this->dialogs().front();
+    ASSERT_TRUE(processUntil([&] { return this->updates->stage() == UpdateStage::upToDate; }));
+    EXPECT_EQ(dialog->title(), this->catalogue("en")->updateNone());
+    EXPECT_FALSE(dialog->notesBlock()->isVisibleTo(dialog));
+    EXPECT_EQ(this->buttons(dialog), std::vector<QString>{this->primary("OK")});
+}
+
+TYPED_TEST(UpdateScreens, TheDownloadsPercentageShowsInTheDialogAndBesideIt) {
+    const QByteArray installer(200000, 'z');
+    this->serveUpdate(installer, installer.size() / 2);
+    this->showAt(1440, 900);
+    this->updates->check(true);
+    ASSERT_TRUE(processUntil([&] { return this->updates->stage() == UpdateStage::available; }));
+    this->openUpdates();
+    ASSERT_EQ(this->dialogs().size(), 1U);
+    auto* dialog = this->dialogs().front();
+    EXPECT_EQ(this->updates->stage(), UpdateStage::available) << "a known update is not looked for again";
+    tap(dialog->actionButton());
+    ASSERT_TRUE(processUntil([&] { return this->updates->progress() >= 0.5; }));
+    const int percent = static_cast<int>(this->updates->progress() * 100);
+    const QString shown = QString::number(percent) + "%";
+    EXPECT_TRUE(dialog->message()->text().contains(shown));
+    ASSERT_TRUE(dialog->progress()->fraction().has_value());
+    EXPECT_DOUBLE_EQ(*dialog->progress()->fraction(), this->updates->progress());
+    EXPECT_EQ(this->buttons(dialog), std::vector<QString>{this->primary("Hide")});
+    this->controller->refresh();
+    if constexpr (std::is_same_v<TypeParam, RetroSkin>) {
+        EXPECT_EQ(this->skin->hello()->body()->text(), dialog->message()->text()) << "the mascot says the same";
+    } else {
+        EXPECT_EQ(this->skin->header()->updateBadge()->label(), "Downloading… " + shown);
+    }
+
+    // Hiding the dialog leaves the download running.
+    tap(dialog->dismissButton());
+    EXPECT_TRUE(this->dialogs().empty());
+    EXPECT_EQ(this->updates->stage(), UpdateStage::downloading);
+}
+
+// The mascot's line: none while no update is known, so it goes on with its own texts.
+TEST(RetroUpdateHint, SaysNothingWithoutAFoundUpdate) {
+    TempDir temp;
+    FeedKey key;
+    Updates updates(std::make_unique<Updater>(QUrl(QStringLiteral("http://127.0.0.1:9/")), key.publicKey(),
+                                              QFile::decodeName(temp.path().c_str()), [](const QString&) {}),
+                    [] {});
+    const auto texts = lookupAppLocalizations(AppLocale{"en"});
+    EXPECT_EQ(retro::updateHint(*texts, &updates), std::nullopt);
+    EXPECT_EQ(retro::updateHint(*texts, nullptr), std::nullopt);
+}
+
+} // namespace
