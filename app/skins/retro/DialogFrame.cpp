@@ -1,12 +1,11 @@
 #include "DialogFrame.h"
 
 #include "Palette.h"
+#include "Scrollbar.h"
 #include "TextStyles.h"
-#include "Theme.h"
 
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace retro {
 
@@ -26,7 +25,7 @@ void frame(QPainter& painter, const QRect& box) {
 DialogFrame::DialogFrame(int maximumWidth, QWidget* body, const std::vector<QWidget*>& actions, QWidget* parent)
     : DialogFrameBase(maximumWidth, new TextView(pixel(20, palette::ink, std::nullopt, 700), 0), body, actions,
                       {QMargins(inner, inner, inner + shadow, inner + shadow), 12, 18, 10}, parent) {
-    styleScrollBar(*scroller()->verticalScrollBar());
+    scroller()->setVerticalScrollBar(new Scrollbar(Qt::Vertical));
 }
 
 void DialogFrame::paintEvent(QPaintEvent*) {

@@ -9,8 +9,8 @@
 #include "Notices.h"
 #include "NowPlayingWindow.h"
 #include "OutputWindow.h"
-#include "Palette.h"
 #include "ScopeWindow.h"
+#include "Scrollbar.h"
 #include "SettingsDialog.h"
 #include "Theme.h"
 #include "UpdateDialog.h"
@@ -25,7 +25,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace retro {
@@ -94,7 +93,7 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     narrowPage_->setWidgetResizable(true);
     narrowPage_->setFrameShape(QFrame::NoFrame);
     narrowPage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    styleScrollBar(*narrowPage_->verticalScrollBar());
+    scrollbar(*narrowPage_);
     narrowPage_->viewport()->setAutoFillBackground(false);
     narrowInner->setAutoFillBackground(false);
 

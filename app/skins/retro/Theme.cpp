@@ -4,7 +4,6 @@
 #include "TextStyles.h"
 
 #include <QMenu>
-#include <QScrollBar>
 #include <QToolTip>
 
 namespace retro {
@@ -54,14 +53,6 @@ void styleMenu(QMenu& menu) {
                                       "QMenu::item:disabled { color: %3; background: transparent; }")
                            .arg(css(palette::paper), css(palette::ink), css(palette::grey)));
     menu.setFont(pixel(16).font());
-}
-
-void styleScrollBar(QScrollBar& bar) {
-    bar.setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 14px; background: %1; border: 2px solid %2; margin: 0; }"
-                                     "QScrollBar::handle:vertical { background: %2; min-height: 32px; }"
-                                     "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                     "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                          .arg(css(palette::lightGrey), css(palette::ink)));
 }
 
 bool menuHighlighted(MenuStates states) {

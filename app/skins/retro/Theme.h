@@ -3,7 +3,6 @@
 #include <QPalette>
 
 class QMenu;
-class QScrollBar;
 
 namespace retro {
 
@@ -13,9 +12,6 @@ const QPalette& theme();
 void styleToolTips();
 // Every menu of the skin: a paper panel with a 2-pixel ink border, square, entries 220 × 32 at least.
 void styleMenu(QMenu& menu);
-
-// A square scroll bar 14 pixels thick: an ink thumb on a light-grey track in an ink border.
-void styleScrollBar(QScrollBar& bar);
 
 // How a menu entry in these states is drawn.
 struct MenuStates {

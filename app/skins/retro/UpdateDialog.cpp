@@ -5,8 +5,8 @@
 #include "DialogFrame.h"
 #include "MascotPainter.h"
 #include "PainterView.h"
+#include "Scrollbar.h"
 #include "TextStyles.h"
-#include "Theme.h"
 #include "UpdateProgress.h"
 
 #include "l10n/L10n.h"
@@ -19,7 +19,6 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace retro {
@@ -58,7 +57,7 @@ UpdateDialog::UpdateDialog(Updates& updates, QWidget* parent)
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    styleScrollBar(*scroller->verticalScrollBar());
+    scroller->setVerticalScrollBar(new Scrollbar(Qt::Vertical));
     auto* inner = new QWidget;
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(10, 8, 10, 8);
