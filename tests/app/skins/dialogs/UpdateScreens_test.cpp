@@ -106,6 +106,15 @@ TYPED_TEST(UpdateScreens, ASilentlyFoundUpdateOpensItsDialogOnce) {
     EXPECT_EQ(dialog->notes()->text(), "Faster.");
     EXPECT_TRUE(dialog->notesBlock()->isVisibleTo(dialog));
     EXPECT_EQ(this->buttons(dialog), (std::vector<QString>{"Later", this->primary("Install and restart")}));
+    if constexpr (std::is_same_v<TypeParam, RetroSkin>) {
+        // As it is on screen, in English and in Japanese, for a person to look at.
+        for (const char* language : {"ja", "en"}) {
+            provideAppLocalizations(this->window.get(),
+                                    std::shared_ptr<const AppLocalizations>(this->catalogue(language)));
+            dialog->sync();
+            this->screenshot(std::string("retro-dialog-update-") + language);
+        }
+    }
 
     tap(dialog->dismissButton());
     for (int i = 0; i < 3; ++i) {
