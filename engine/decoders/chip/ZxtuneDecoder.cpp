@@ -2,8 +2,11 @@
 
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
+#include "decoders/chip/AscModule.h"
+#include "decoders/chip/PscModule.h"
 #include "decoders/chip/PsgStream.h"
 #include "decoders/chip/Pt3Module.h"
+#include "decoders/chip/SqtModule.h"
 #include "decoders/chip/StcModule.h"
 #include "decoders/chip/VortexText.h"
 #include "decoders/chip/ZxSong.h"
@@ -28,6 +31,10 @@ constexpr Format kFormats[] = {
     {zx::isPsg, zx::readPsg},
     {zx::isVortexText, zx::readVortexText},
     {zx::isStc, zx::readStc},
+    // Later trackers, recognised by their header's tables.
+    {zx::isAsc, zx::readAsc},
+    {zx::isSqt, zx::readSqt},
+    {zx::isPsc, zx::readPsc},
 };
 
 const Format* formatOf(const std::vector<std::uint8_t>& bytes) {
@@ -220,8 +227,9 @@ std::string_view ZxtuneDecoderFactory::name() const {
 }
 
 std::string_view ZxtuneDecoderFactory::description() const {
-    return "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound) e di Sound Tracker "
-           "(STC), e flussi PSG, con i player di Quaverlark su un AY-3-8910 emulato";
+    return "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound), di Sound Tracker "
+           "(STC), di ASC Sound Master (ASC, AS0), di SQ-Tracker (SQT) e di Pro Sound Creator (PSC), e flussi PSG, "
+           "con i player di Quaverlark su un AY-3-8910 emulato";
 }
 
 std::int32_t ZxtuneDecoderFactory::probe(const SourceFile& source) {
