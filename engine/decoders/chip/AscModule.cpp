@@ -1,7 +1,7 @@
 #include "decoders/chip/AscModule.h"
 
 #include "core/Decoder.h"
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -140,7 +140,7 @@ int signed5(std::uint8_t b) {
     return static_cast<std::int8_t>(static_cast<std::uint8_t>(b << 3)) / 8;
 }
 
-class AscTracker : public RowTracker {
+class AscTracker : public RowPlayer {
 public:
     AscTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
         : module_(bytes, header.version == 1 ? "ASC" : "AS0"), header_(header), table_(soundTrackerPeriods()),

@@ -1,7 +1,7 @@
 #include "decoders/chip/PscModule.h"
 
 #include "core/Decoder.h"
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -157,7 +157,7 @@ struct Channel {
     bool envelope = false;
 };
 
-class PscTracker : public RowTracker {
+class PscTracker : public RowPlayer {
 public:
     PscTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
         : module_(bytes, "PSC"), header_(header), table_(soundTrackerPeriods()), tempo_(header.tempo) {

@@ -1,7 +1,7 @@
 #include "decoders/chip/SqtModule.h"
 
 #include "core/Decoder.h"
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -126,7 +126,7 @@ struct Channel {
     int glissade = 0;
 };
 
-class SqtTracker : public RowTracker {
+class SqtTracker : public RowPlayer {
 public:
     SqtTracker(const std::vector<std::uint8_t>& bytes, const Layout& layout)
         : bytes_(bytes), module_(bytes, "SQT"), layout_(layout), table_(equalTemperedPeriods(kSpectrumClock, 436)) {

@@ -11,7 +11,7 @@ namespace qz::zx {
 
 // A one-chip player that reads its patterns a row at a time, each row lasting a number of
 // interrupts, and keeps the envelope registers its rows and samples set.
-class RowTracker : public Tracker {
+class RowPlayer : public Tracker {
 public:
     bool tick(std::span<ChipFrame> chips) override;
     std::size_t position() const override { return position_; }

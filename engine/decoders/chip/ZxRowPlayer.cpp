@@ -1,10 +1,10 @@
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 
 namespace qz::zx {
 
-bool RowTracker::tick(std::span<ChipFrame> chips) {
+bool RowPlayer::tick(std::span<ChipFrame> chips) {
     if (--delay_ <= 0) {
         if (patternEnded()) {
             if (position_ + 1 >= count_) {
@@ -29,13 +29,13 @@ bool RowTracker::tick(std::span<ChipFrame> chips) {
     return true;
 }
 
-void RowTracker::start(std::size_t count, std::size_t loop) {
+void RowPlayer::start(std::size_t count, std::size_t loop) {
     count_ = count;
     loop_ = loop;
     begin(0);
 }
 
-void RowTracker::begin(std::size_t position) {
+void RowPlayer::begin(std::size_t position) {
     position_ = position;
     delay_ = 1;
     startPosition(position);
