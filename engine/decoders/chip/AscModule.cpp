@@ -107,8 +107,8 @@ struct Cell {
 struct Channel {
     // Reading the pattern.
     std::size_t cursor = 0;
-    int skip = 0;
-    int rowsLeft = 0;
+    int period = 0; // empty rows after each row read
+    int counter = 0; // empty rows before the next row is read
     bool envelopeInput = false; // notes carry an envelope period
     // Playing.
     bool enabled = false;
@@ -150,7 +150,7 @@ public:
 
 private:
     bool patternEnded() const override {
-        return row_ >= kMaxRows || (channels_[0].rowsLeft == 0 && module_.at(channels_[0].cursor) == 0xFF);
+        return row_ >= kMaxRows || (channels_[0].counter == 0 && module_.at(channels_[0].cursor) == 0xFF);
     }
 
     void startPosition(std::size_t position) override {
@@ -159,8 +159,8 @@ private:
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             Channel& ch = channels_[c];
             ch.cursor = header_.patterns + module_.le16(entry + 2 * c);
-            ch.skip = 0;
-            ch.rowsLeft = 0;
+            ch.period = 0;
+            ch.counter = 0;
             ch.envelopeInput = false;
         }
         if (patternEnded()) {
@@ -170,16 +170,9 @@ private:
 
     void readRow() override {
         for (Channel& ch : channels_) {
-            if (row_ == 0) {
-                ch.baseNoise = 0;
-            }
-            if (ch.rowsLeft > 0) {
-                --ch.rowsLeft;
-                continue;
-            }
-            apply(read(ch), ch);
-            ch.rowsLeft = ch.skip;
+            ch.baseNoise = row_ == 0 ? 0 : ch.baseNoise;
         }
+        readChannels(channels_, [this](Channel& ch, std::size_t) { apply(read(ch), ch); });
         ++row_;
     }
 
@@ -217,7 +210,7 @@ private:
                 return cell;
             }
             if (b <= 0x9F) {
-                ch.skip = b - 0x60;
+                ch.period = b - 0x60;
             } else if (b <= 0xBF) {
                 cell.sample = b - 0xA0;
             } else if (b <= 0xDF) {

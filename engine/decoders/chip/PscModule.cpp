@@ -204,15 +204,7 @@ private:
     }
 
     void readRow() override {
-        for (std::size_t c = 0; c < channels_.size(); ++c) {
-            Channel& ch = channels_[c];
-            if (ch.counter > 0) {
-                --ch.counter;
-                continue;
-            }
-            apply(read(ch, c), ch);
-            ch.counter = ch.period;
-        }
+        readChannels(channels_, [this](Channel& ch, std::size_t c) { apply(read(ch, c), ch); });
         for (Channel& ch : channels_) {
             ch.noise += noiseBase_;
         }

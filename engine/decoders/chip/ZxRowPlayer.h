@@ -2,6 +2,7 @@
 
 #include "decoders/chip/ZxSong.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,21 @@ protected:
     virtual int rowLength() const = 0;
     // Volumes, tone periods, noise and the mixer, whose register starts the interrupt at 0.
     virtual void playChannels(ChipFrame& chip) = 0;
+
+    // Each channel whose empty rows have run out reads its row by `read(channel, index)`, which
+    // sets the channel's `period`: the empty rows that follow.
+    template <class Channel, std::size_t N, class Read>
+    static void readChannels(std::array<Channel, N>& channels, Read read) {
+        for (std::size_t c = 0; c < N; ++c) {
+            Channel& ch = channels[c];
+            if (ch.counter > 0) {
+                --ch.counter;
+                continue;
+            }
+            read(ch, c);
+            ch.counter = ch.period;
+        }
+    }
 
     std::uint16_t envelopePeriod_ = 0;
     std::optional<std::uint8_t> shape_; // written at the next interrupt, restarting the envelope

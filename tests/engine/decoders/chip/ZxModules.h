@@ -450,6 +450,207 @@ inline Bytes makePsc(const PscSpec& spec) {
     return out;
 }
 
+// A Fast Tracker module as if saved at `address`, which its tables hold. Channel A's bytes end with
+// the 0xFF that ends the pattern; positions name a pattern and its transposition.
+struct FtcSpec {
+    int address = 0x8000;
+    int tempo = 3;
+    int loop = 0;
+    std::uint8_t table = 2; // Fast Tracker's own note table
+    std::string title;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions;
+    std::vector<Bytes> samples;   // line count - 1, loop, last line, 5 bytes a line; from 0
+    std::vector<Bytes> ornaments; // line count - 1, loop, last line, 2 bytes a line; from 0
+};
+
+// One line at level 15, tone alone.
+inline Bytes ftcToneSample() {
+    return {0, 0, 0, 0x40, 0, 0, 0x0F, 0};
+}
+
+// One line shifting the note by `shift` without keeping the shift.
+inline Bytes ftcOrnament(int shift) {
+    return {0, 0, 0, 0, static_cast<std::uint8_t>(shift)};
+}
+
+// A channel that sounds `note` at volume 15 with sample and ornament, then `rows - 1` empty rows.
+inline Bytes ftcNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(sample), 0x2F, static_cast<std::uint8_t>(0xCC + ornament),
+            static_cast<std::uint8_t>(0x60 + note), static_cast<std::uint8_t>(0x40 + rows - 2)};
+}
+
+inline Bytes ftcRest(int rows) {
+    return {0x30, static_cast<std::uint8_t>(0x40 + rows - 2)};
+}
+
+inline Bytes makeFtc(const FtcSpec& spec) {
+    std::string id = "Module: " + (spec.title + std::string(42, ' ')).substr(0, 42);
+    id += static_cast<char>(spec.table);
+    id += "Fast Tracker 1.0  ";
+    Bytes out(id.begin(), id.end());
+    out.resize(212);
+    out[69] = static_cast<std::uint8_t>(spec.tempo);
+    out[70] = static_cast<std::uint8_t>(spec.loop);
+    const auto address = [&](std::size_t offset) { return static_cast<std::uint32_t>(offset + spec.address); };
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(transposition)});
+    }
+    out.push_back(0xFF);
+    putLe16(out, 75, static_cast<std::uint32_t>(out.size()));
+    const std::size_t table = out.size();
+    out.resize(table + 6 * spec.patterns.size());
+    out.insert(out.end(), {0xFF, 0xFF});
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, table + 6 * p + 2 * c, address(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    // Unused numbers point at the first sample or ornament.
+    const auto objects = [&](std::size_t field, std::size_t count, const std::vector<Bytes>& items) {
+        std::vector<std::size_t> at;
+        for (const Bytes& item : items) {
+            at.push_back(out.size());
+            out.insert(out.end(), item.begin(), item.end());
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            putLe16(out, field + 2 * i, address(i < at.size() ? at[i] : at[0]));
+        }
+    };
+    objects(82, 32, spec.samples);
+    objects(146, 33, spec.ornaments);
+    return out;
+}
+
+// A Global Tracker module (version 1.1) as if saved at `address`. Channel A's bytes end with the
+// 0xFF that ends the pattern; positions name patterns.
+struct GtrSpec {
+    int address = 0xC000;
+    int tempo = 3;
+    int loop = 0;
+    std::string title;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> positions;
+    std::vector<Bytes> samples;   // loop and length in bytes, 4 bytes a line; from 0
+    std::vector<Bytes> ornaments; // loop, length, a shift a line; from 0
+};
+
+// One line at level 15, tone alone.
+inline Bytes gtrToneSample() {
+    return {0, 4, 0x0F, 0x40, 0, 0};
+}
+
+inline Bytes gtrOrnament(int shift) {
+    return {0, 1, static_cast<std::uint8_t>(shift)};
+}
+
+// A channel that sounds `note` with sample and ornament for `rows` rows.
+inline Bytes gtrNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x60 + sample), static_cast<std::uint8_t>(0x70 + ornament), 0xEF,
+            static_cast<std::uint8_t>(0x80 + rows - 1), static_cast<std::uint8_t>(note)};
+}
+
+inline Bytes gtrRest(int rows) {
+    return {static_cast<std::uint8_t>(0x80 + rows - 1), 0xE0};
+}
+
+inline Bytes makeGtr(const GtrSpec& spec) {
+    Bytes out(295, 0);
+    out[0] = static_cast<std::uint8_t>(spec.tempo);
+    std::copy_n("GTR", 3, out.begin() + 1);
+    out[4] = 0x11;
+    putLe16(out, 5, static_cast<std::uint32_t>(spec.address));
+    std::copy(spec.title.begin(), spec.title.end(), out.begin() + 7);
+    out[293] = static_cast<std::uint8_t>(spec.positions.size());
+    out[294] = static_cast<std::uint8_t>(spec.loop);
+    for (int pattern : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(6 * pattern));
+    }
+    const auto address = [&](std::size_t offset) { return static_cast<std::uint32_t>(offset + spec.address); };
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, 101 + 6 * p + 2 * c, address(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    for (std::size_t i = 0; i < spec.samples.size(); ++i) {
+        putLe16(out, 39 + 2 * i, address(out.size()));
+        out.insert(out.end(), spec.samples[i].begin(), spec.samples[i].end());
+    }
+    for (std::size_t i = 0; i < spec.ornaments.size(); ++i) {
+        putLe16(out, 69 + 2 * i, address(out.size()));
+        out.insert(out.end(), spec.ornaments[i].begin(), spec.ornaments[i].end());
+    }
+    return out;
+}
+
+// A Pro Sound Maker compiled module. Notes count down from the channel's last note, 48 at each
+// pattern's start; a byte from 0xFC on where a row starts ends the pattern. Positions name a pattern
+// and its transposition; `loop` -1 makes a module without loop.
+struct PsmSpec {
+    std::string title;
+    int tempo = 3;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions;
+    int loop = -1;
+    std::vector<Bytes> samples;   // lines - 1, loops and loop start, 3 bytes a line; from 0
+    std::vector<Bytes> ornaments; // lines - 1, 0x80 + loop start, a shift a line; from 0
+};
+
+// One line at level 15, tone alone, looping.
+inline Bytes psmToneSample() {
+    return {0, 0x20, 0x8F, 0, 0};
+}
+
+inline Bytes psmOrnament(int shift) {
+    return {0, 0x80, static_cast<std::uint8_t>(shift)};
+}
+
+// A channel that sounds the note `down` semitones below 48 (wrapping at 96) at volume 15 with
+// sample and ornament, then rests `rows - 1` rows.
+inline Bytes psmNote(int down, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x61 + sample), static_cast<std::uint8_t>(0x70 + ornament), 0x9F,
+            static_cast<std::uint8_t>(0xB8 + rows - 1), static_cast<std::uint8_t>(down), 0xFF};
+}
+
+inline Bytes psmRest(int rows) {
+    return {static_cast<std::uint8_t>(0xB8 + rows - 1), 0x60, 0xFF};
+}
+
+inline Bytes makePsm(const PsmSpec& spec) {
+    Bytes out(8, 0);
+    out.insert(out.end(), {'p', 's', 'm', '1', 0});
+    out.insert(out.end(), spec.title.begin(), spec.title.end());
+    putLe16(out, 0, static_cast<std::uint32_t>(out.size()));
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(transposition)});
+    }
+    out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(spec.loop < 0 ? 0xFF : spec.loop)});
+    const auto table = [&](std::size_t field, const std::vector<Bytes>& items) {
+        const std::size_t at = out.size();
+        putLe16(out, field, static_cast<std::uint32_t>(at));
+        out.resize(at + 2 * items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            putLe16(out, at + 2 * i, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), items[i].begin(), items[i].end());
+        }
+    };
+    table(2, spec.samples);
+    table(4, spec.ornaments);
+    const std::size_t patterns = out.size();
+    putLe16(out, 6, static_cast<std::uint32_t>(patterns));
+    out.resize(patterns + 7 * spec.patterns.size());
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        out[patterns + 7 * p] = static_cast<std::uint8_t>(spec.tempo);
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, patterns + 7 * p + 1 + 2 * c, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    return out;
+}
+
 // A Vortex Tracker text module from its sections' lines; `rows` of a pattern that holds one note
 // in channel A ("A-4 1.1F": sample 1, ornament 1, volume 15) and nothing else.
 inline std::string vortexPattern(int number, const std::string& channelA, int rows) {

@@ -52,7 +52,8 @@ struct Tune {
     double pass = 0;      // seconds of one pass through the module
     double loopStart = 0; // seconds
     bool tracked = true;
-    bool titled = true; // carries the title "Test" and the author "Quaverlark"
+    bool titled = true; // carries the title "Test" and the author below
+    std::string author = "Quaverlark";
 
     double pitchAt(double seconds) const { return seconds < boundary ? first : second; }
 };
@@ -112,6 +113,46 @@ test::PscSpec pscSpec() {
     return psc;
 }
 
+test::FtcSpec ftcSpec() {
+    test::FtcSpec ftc;
+    ftc.title = "Test";
+    ftc.samples = {test::ftcToneSample()};
+    ftc.ornaments = {test::ftcOrnament(0), test::ftcOrnament(12)};
+    const Bytes rest = test::ftcRest(16);
+    ftc.patterns = {{test::ftcNote(45, 0, 1, 16), rest, rest}, {test::ftcNote(50, 0, 0, 16), rest, rest}};
+    ftc.patterns[0][0].push_back(0xFF);
+    ftc.patterns[1][0].push_back(0xFF);
+    ftc.positions = {{0, 0}, {1, 2}};
+    ftc.loop = 1;
+    return ftc;
+}
+
+test::GtrSpec gtrSpec() {
+    test::GtrSpec gtr;
+    gtr.title = "Test";
+    gtr.samples = {test::gtrToneSample()};
+    gtr.ornaments = {test::gtrOrnament(0), test::gtrOrnament(12)};
+    const Bytes rest = test::gtrRest(16);
+    gtr.patterns = {{test::gtrNote(47, 0, 1, 16), rest, rest}, {test::gtrNote(54, 0, 0, 16), rest, rest}};
+    gtr.patterns[0][0].push_back(0xFF);
+    gtr.patterns[1][0].push_back(0xFF);
+    gtr.positions = {0, 1};
+    gtr.loop = 1;
+    return gtr;
+}
+
+test::PsmSpec psmSpec() {
+    test::PsmSpec psm;
+    psm.title = "Test";
+    psm.samples = {test::psmToneSample()};
+    psm.ornaments = {test::psmOrnament(0), test::psmOrnament(12)};
+    const Bytes rest = test::psmRest(16);
+    psm.patterns = {{test::psmNote(3, 0, 1, 16), rest, rest}, {test::psmNote(94, 0, 0, 16), rest, rest}};
+    psm.positions = {{0, 0}, {1, 2}};
+    psm.loop = 1;
+    return psm;
+}
+
 std::vector<Tune> tunes() {
     std::vector<Tune> result;
     result.push_back(
@@ -166,6 +207,20 @@ std::vector<Tune> tunes() {
     // Pro Sound Creator plays on ASC's table; its ornaments move the note itself.
     result.push_back(
         {"tune.psc", test::makePsc(pscSpec()), "PSC", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // Fast Tracker's own table is tuned to A at 445.8 Hz; the second position transposes a tone up.
+    const double ftcTuning = 445.8 / 440;
+    result.push_back({"tune.ftc", test::makeFtc(ftcSpec()), "FTC", 3, 0, ftcTuning * noteHertz(57),
+                      ftcTuning * noteHertz(52), 0.96, 1.92, 0.96, true, true, ""});
+
+    // Global Tracker plays on Sound Tracker's table.
+    result.push_back(
+        {"tune.gtr", test::makeGtr(gtrSpec()), "GTR", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96, true, true, ""});
+
+    // Pro Sound Maker counts notes down from 48: 3 below is A-4, 94 below wraps to D-5, which the
+    // second position transposes to E-5.
+    result.push_back({"tune.psm", test::makePsm(psmSpec()), "PSM", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92,
+                      0.96, true, true, ""});
     return result;
 }
 
@@ -187,7 +242,7 @@ TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
         EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
         EXPECT_EQ(decoder->channels().size(), tune.channels);
         EXPECT_EQ(info.title, tune.titled ? "Test" : ""); // STC: the compiler's signature is no title
-        EXPECT_EQ(info.author, tune.titled ? "Quaverlark" : "");
+        EXPECT_EQ(info.author, tune.titled ? tune.author : "");
     }
 }
 
@@ -439,6 +494,34 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     EXPECT_NEAR(*plain->info().duration, 1.92 + 0.96 + 10, 1e-9);
     plain->seek(1.2);
     expectPitch(renderFrames(*plain, kRate / 2), noteHertz(52), 0.05, 0.45);
+
+    // FTC: a pattern saved past the end of the file, a sample longer than the file.
+    test::FtcSpec farFtc = ftcSpec();
+    Bytes farFtcBytes = test::makeFtc(farFtc);
+    const std::size_t ftcTable = std::size_t{farFtcBytes[75]} | std::size_t{farFtcBytes[76]} << 8;
+    test::putLe16(farFtcBytes, ftcTable + 6 + 2, 0xF000);
+    const std::string farFtcFailure = test::openFailure([&] { return open(farFtcBytes); });
+    EXPECT_EQ(farFtcFailure.rfind("modulo FTC danneggiato: il pattern sta all'indirizzo 61440", 0), 0u) << farFtcFailure;
+    test::FtcSpec longSample = ftcSpec();
+    longSample.samples[0][2] = 60;
+    const std::string longFailure = test::openFailure([&] { return open(test::makeFtc(longSample)); });
+    EXPECT_EQ(longFailure.rfind("modulo FTC danneggiato: ", 0), 0u) << longFailure;
+
+    // GTR: a sample number past the table; a pattern that never ends is cut at 64 rows.
+    test::GtrSpec badSample = gtrSpec();
+    badSample.patterns[0][0][0] = 0x6F;
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeGtr(badSample)); }),
+              "modulo GTR danneggiato: il campione 15 non c'è");
+    test::GtrSpec silentGtr = gtrSpec();
+    silentGtr.patterns = {{Bytes(100, 0xD0), Bytes(100, 0xD0), Bytes(100, 0xD0)}};
+    silentGtr.positions = {0};
+    silentGtr.loop = 0;
+    EXPECT_NEAR(*open(test::makeGtr(silentGtr))->info().duration, 2 * 64 * 3 / 50.0 + 10, 1e-9);
+
+    // PSM: a transposition past three octaves is no module of the editor's.
+    test::PsmSpec wide = psmSpec();
+    wide.positions[1].second = 40;
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.psm", test::makePsm(wide))), 0);
 
     // Text that names a missing pattern, or has a broken line.
     const std::string missing = test::vortexModule("0,1", test::vortexPattern(0, "A-4 1.1F ....", 4));
