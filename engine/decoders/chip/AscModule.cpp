@@ -416,7 +416,7 @@ private:
                 ch.slideTarget.reset();
                 ch.sliding = ch.glissade = 0;
             }
-            ch.sliding += ch.glissade;
+            ch.sliding = boundedSlide(ch.sliding + ch.glissade);
         }
 
         if (ch.sampleLine++ >= smp.loopEnd) {

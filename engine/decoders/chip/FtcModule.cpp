@@ -382,7 +382,7 @@ private:
             chip.regs[8 + c] = 0;
             chip.regs[7] |= static_cast<std::uint8_t>(1 << c | 1 << (3 + c));
         }
-        ch.sliding += ch.glissade;
+        ch.sliding = boundedSlide(ch.sliding + ch.glissade);
         if ((ch.direction > 0 && ch.sliding >= 0) || (ch.direction < 0 && ch.sliding < 0)) {
             ch.sliding = ch.glissade = 0;
         }

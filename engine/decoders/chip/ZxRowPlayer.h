@@ -45,6 +45,13 @@ protected:
         }
     }
 
+    // A slide that never ends, moved back by 2^24 (a whole number of the 4096 tone periods, also
+    // in sixteenths and 256ths) before its sum can overflow; its sign, and so what it plays, stays.
+    static int boundedSlide(int sliding) {
+        constexpr int limit = 1 << 28;
+        return sliding > limit ? sliding - (1 << 24) : sliding < -limit ? sliding + (1 << 24) : sliding;
+    }
+
     std::uint16_t envelopePeriod_ = 0;
     std::optional<std::uint8_t> shape_; // written at the next interrupt, restarting the envelope
 
