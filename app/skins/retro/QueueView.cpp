@@ -48,12 +48,12 @@ void QueueView::sync(const AppLocalizations& texts) {
         [this, &controller, store](EntryRow& row, int i) {
             row.setTap([&controller, i] { controller.playIndex(i); });
             row.setEntries([this, &controller, store, i](QMenu& menu) {
-                const AppLocalizations& texts = l10n(this);
-                menu.addAction(texts.play(), [&controller, i] { controller.playIndex(i); });
-                menu.addAction(texts.subsongMenu(), [this, &controller, i] {
-                    const std::vector<Track>& entries = controller.queue();
-                    if (i < static_cast<int>(entries.size())) {
-                        changeSubsong(this, controller, entries[i], [&controller, i](std::optional<int> subsong) {
+                const AppLocalizations& words = l10n(this);
+                menu.addAction(words.play(), [&controller, i] { controller.playIndex(i); });
+                menu.addAction(words.subsongMenu(), [this, &controller, i] {
+                    const std::vector<Track>& now = controller.queue();
+                    if (i < static_cast<int>(now.size())) {
+                        changeSubsong(this, controller, now[i], [&controller, i](std::optional<int> subsong) {
                             return controller.setTrackSubsong(i, subsong);
                         });
                     }
@@ -61,16 +61,15 @@ void QueueView::sync(const AppLocalizations& texts) {
                 if (store) {
                     auto* playlists = new Menu(&menu);
                     styleMenu(*playlists);
-                    playlists->setTitle(texts.addToPlaylistMenu());
+                    playlists->setTitle(words.addToPlaylistMenu());
                     playlistMenuItems(*playlists, this, controller, [&controller, i] {
-                        const std::vector<Track>& entries = controller.queue();
-                        return i < static_cast<int>(entries.size()) ? std::vector<Track>{entries[i]}
-                                                                     : std::vector<Track>{};
+                        const std::vector<Track>& now = controller.queue();
+                        return i < static_cast<int>(now.size()) ? std::vector<Track>{now[i]} : std::vector<Track>{};
                     });
                     menu.addMenu(playlists);
                 }
                 menu.addAction(new MenuSeparator(&menu));
-                menu.addAction(texts.removeFromQueue(), [&controller, i] { controller.removeTrack(i); });
+                menu.addAction(words.removeFromQueue(), [&controller, i] { controller.removeTrack(i); });
             });
         },
         [&controller](int from, int to) { controller.moveTrack(from, to); },
