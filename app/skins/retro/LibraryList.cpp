@@ -1,6 +1,7 @@
 #include "LibraryList.h"
 
 #include "HoverTip.h"
+#include "Scrollbar.h"
 #include "Theme.h"
 
 namespace retro {
@@ -19,6 +20,7 @@ LibraryList::LibraryList(Pressed pressed, Tip tip, QWidget* parent)
     setPalette(theme());
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    scrollbar(*this);
     new HoverTip(viewport(), 700, [this, tip = std::move(tip)](QPoint at) {
         const auto over = hit(at);
         return over && over->second != Part::row ? tip(over->first, over->second) : QString();
