@@ -21,7 +21,6 @@ public:
     void sync(const AppLocalizations& texts, const ScanStatus& scan);
 
     const QString& text() const;
-    const PainterView* strip() const { return strip_; }
 
 private:
     PainterView* strip_;

@@ -10,12 +10,11 @@
 #include "skins/retro/Crumb.h"
 #include "skins/retro/FilterBar.h"
 #include "skins/retro/FooterBar.h"
-#include "skins/retro/HelloBody.h"
-#include "skins/retro/HelloWindow.h"
 #include "skins/retro/IconButton.h"
 #include "skins/retro/IconMenu.h"
 #include "skins/retro/LibraryToolbar.h"
 #include "skins/retro/LibraryView.h"
+#include "skins/retro/Notices.h"
 #include "skins/retro/PopUpMenu.h"
 #include "skins/retro/ScanProgress.h"
 #include "skins/retro/TextButton.h"
@@ -93,7 +92,13 @@ protected:
         settle();
     }
 
-    QString bubble() { return skin->hello()->body()->text(); }
+    // What the view says from now on, caught before it reaches the bubble, where it would last only
+    // the test's short notice time.
+    std::shared_ptr<QStringList> recordNotices() {
+        auto said = std::make_shared<QStringList>();
+        new retro::Notices(view(), [said](const QString& text) { said->append(text); });
+        return said;
+    }
 };
 
 TEST_F(RetroLibrary, ShowsItsThreeStatesByLibraryAndFolder) {
@@ -318,31 +323,23 @@ TEST_F(RetroLibrary, TheFooterCountsAndEnqueuesAllButSaysNothingOfALibraryFailur
     }
 
     // The last case's three results: queued and said; again, already queued; then, with the library
-    // failing to save the queue or to list the tracks, the bubble holds nothing of the view's own.
+    // failing to save the queue or to list the tracks, the view says nothing of its own.
+    const std::shared_ptr<QStringList> said = recordNotices();
     QTest::mouseClick(view()->enqueueAllButton(), Qt::LeftButton);
-    settle();
     EXPECT_EQ(controller->queue().size(), 3U);
-    EXPECT_EQ(bubble(), enqueuedMessage(texts(), 3, 3));
     QTest::mouseClick(view()->enqueueAllButton(), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(bubble(), enqueuedMessage(texts(), 0, 3));
+    EXPECT_EQ(*said, (QStringList{enqueuedMessage(texts(), 3, 3), enqueuedMessage(texts(), 0, 3)}));
     controller->removeTrack(2);
     controller->removeTrack(1);
-    ASSERT_TRUE(processUntil([&] { return bubble() != enqueuedMessage(texts(), 0, 3); }));
+    said->clear();
 
     library->failing = {"setEntries"};
     QTest::mouseClick(view()->enqueueAllButton(), Qt::LeftButton);
-    settle();
-    ASSERT_TRUE(controller->message().has_value());
-    EXPECT_EQ(bubble(), *controller->message());
-
+    EXPECT_TRUE(controller->message().has_value()) << "the controller's message tells the failure";
     library->failing = {"search"};
     controller->addPaths({});
-    const QString before = bubble();
     QTest::mouseClick(view()->enqueueAllButton(), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(bubble(), before);
-    EXPECT_NE(bubble(), enqueuedMessage(texts(), 0, 0));
+    EXPECT_EQ(*said, QStringList());
     controller->refresh();
     settle();
     EXPECT_TRUE(view()->errorText()->isVisible());
@@ -406,10 +403,11 @@ TEST_F(RetroLibrary, RowsOpenPlayExpandAndEnqueue) {
     screenshot("retro-library-rows");
 
     const std::size_t queued = controller->queue().size();
+    const std::shared_ptr<QStringList> said = recordNotices();
     click(3, Part::add);
     EXPECT_EQ(controller->queue().size(), queued + 1);
     EXPECT_EQ(controller->queue().back().subsong, 0);
-    EXPECT_EQ(bubble(), enqueuedMessage(texts(), 1, 1));
+    EXPECT_EQ(*said, QStringList{enqueuedMessage(texts(), 1, 1)});
 
     click(0, Part::row);
     EXPECT_EQ(controller->browser().query().folder, "Amiga");
@@ -423,6 +421,37 @@ TEST_F(RetroLibrary, RowsOpenPlayExpandAndEnqueue) {
     EXPECT_EQ(controller->browser().query().folder, "");
     settle();
     EXPECT_FALSE(view()->toolbar()->upButton()->isEnabled());
+}
+
+// The progress reads the counts while the walk goes on, then the checked files, and "stopping" while a
+// new folder waits for the old scan to end.
+TEST_F(RetroLibrary, TheScanProgressSaysHowFarTheScanIs) {
+    ScanStatus counting;
+    counting.running = true;
+    counting.counting = true;
+    counting.total = 37;
+    ScanStatus checking = counting;
+    checking.counting = false;
+    checking.checked = 12;
+    checking.changed = 3;
+    checking.tracks = 9;
+    ScanStatus stopping = checking;
+    stopping.running = false;
+    const struct {
+        const char* label;
+        ScanStatus scan;
+        QString text;
+    } cases[] = {
+        {"counting", counting, texts().scanCounting(37)},
+        {"checking", checking, texts().scanProgressShort(12, 3, 37, 9)},
+        {"stopping", stopping, texts().scanStopping()},
+    };
+    retro::ScanProgress progress;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        progress.sync(texts(), c.scan);
+        EXPECT_EQ(progress.text(), c.text.toUpper());
+    }
 }
 
 // Choosing the folder again empties the search, the filters and the expanded tracks and scans anew.
