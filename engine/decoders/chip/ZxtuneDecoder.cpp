@@ -2,8 +2,14 @@
 
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
+#include "decoders/chip/AscModule.h"
+#include "decoders/chip/FtcModule.h"
+#include "decoders/chip/GtrModule.h"
+#include "decoders/chip/PscModule.h"
 #include "decoders/chip/PsgStream.h"
+#include "decoders/chip/PsmModule.h"
 #include "decoders/chip/Pt3Module.h"
+#include "decoders/chip/SqtModule.h"
 #include "decoders/chip/StcModule.h"
 #include "decoders/chip/VortexText.h"
 #include "decoders/chip/ZxSong.h"
@@ -28,6 +34,13 @@ constexpr Format kFormats[] = {
     {zx::isPsg, zx::readPsg},
     {zx::isVortexText, zx::readVortexText},
     {zx::isStc, zx::readStc},
+    // Later trackers, recognised by their header's tables.
+    {zx::isAsc, zx::readAsc},
+    {zx::isSqt, zx::readSqt},
+    {zx::isPsc, zx::readPsc},
+    {zx::isFtc, zx::readFtc},
+    {zx::isGtr, zx::readGtr},
+    {zx::isPsm, zx::readPsm},
 };
 
 const Format* formatOf(const std::vector<std::uint8_t>& bytes) {
@@ -220,8 +233,10 @@ std::string_view ZxtuneDecoderFactory::name() const {
 }
 
 std::string_view ZxtuneDecoderFactory::description() const {
-    return "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound) e di Sound Tracker "
-           "(STC), e flussi PSG, con i player di Quaverlark su un AY-3-8910 emulato";
+    return "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound), di Sound Tracker "
+           "(STC), di ASC Sound Master (ASC, AS0), di SQ-Tracker (SQT), di Pro Sound Creator (PSC), di Fast Tracker "
+           "(FTC), di Global Tracker (GTR) e di Pro Sound Maker (PSM), e flussi PSG, con i player di Quaverlark su un "
+           "AY-3-8910 emulato";
 }
 
 std::int32_t ZxtuneDecoderFactory::probe(const SourceFile& source) {
