@@ -8,6 +8,7 @@
 #include "l10n/L10n.h"
 #include "skins/OverlayHost.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace retro {

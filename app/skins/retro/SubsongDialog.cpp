@@ -11,6 +11,7 @@
 #include "skins/OverlayHost.h"
 #include "skins/TextView.h"
 
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace retro {
