@@ -291,15 +291,6 @@ private:
         }
     }
 
-    // A sample or ornament position past its end goes back to its loop; a loop outside the data
-    // starts it over.
-    static std::size_t wrap(std::size_t pos, std::size_t loop, std::size_t length) {
-        if (pos < length) {
-            return pos;
-        }
-        return loop < length ? loop : 0;
-    }
-
     void writeRegisters(ChipFrame& chip) {
         std::uint8_t mixer = 0;
         int addToEnvelope = 0;
@@ -314,7 +305,7 @@ private:
                 const std::size_t sample = sampleAt(ch.sample);
                 const std::size_t sampleLength = module_.at(sample + 1);
                 module_.need(sample + 2, 4 * sampleLength);
-                ch.samplePos = wrap(ch.samplePos, module_.at(sample), std::max<std::size_t>(sampleLength, 1));
+                ch.samplePos = loopedIndex(ch.samplePos, module_.at(sample), std::max<std::size_t>(sampleLength, 1));
                 const std::size_t line = sample + 2 + 4 * ch.samplePos;
                 const std::uint8_t b0 = sampleLength == 0 ? 0 : module_.at(line);
                 const std::uint8_t b1 = sampleLength == 0 ? 0x90 : module_.at(line + 1);
@@ -323,7 +314,8 @@ private:
                 const std::size_t ornament = ornamentAt(ch.ornament);
                 const std::size_t ornamentLength = module_.at(ornament + 1);
                 module_.need(ornament + 2, ornamentLength);
-                ch.ornamentPos = wrap(ch.ornamentPos, module_.at(ornament), std::max<std::size_t>(ornamentLength, 1));
+                ch.ornamentPos =
+                    loopedIndex(ch.ornamentPos, module_.at(ornament), std::max<std::size_t>(ornamentLength, 1));
                 const int shift =
                     ornamentLength == 0 ? 0 : static_cast<std::int8_t>(module_.at(ornament + 2 + ch.ornamentPos));
 

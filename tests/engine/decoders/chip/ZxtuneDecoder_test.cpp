@@ -51,6 +51,8 @@ struct Tune {
     double pass = 0;      // seconds of one pass through the module
     double loopStart = 0; // seconds
     bool tracked = true;
+    std::string title = "Test";
+    std::string author = "Quaverlark";
 
     double pitchAt(double seconds) const { return seconds < boundary ? first : second; }
 };
@@ -66,6 +68,31 @@ test::Pt3Spec pt3Spec() {
     spec.loop = 1;
     spec.samples = {test::pt3ToneSample()};
     spec.ornaments = {{0, 1, 0}, {0, 1, 12}};
+    return spec;
+}
+
+// The same two patterns in Pro Tracker 2.
+test::Pt2Spec pt2Spec() {
+    test::Pt2Spec spec;
+    const Bytes rest = test::pt2Rest(16);
+    spec.patterns = {{test::withEnd(test::pt2Note(45, 1, 16)), rest, rest},
+                     {test::withEnd(test::pt2Note(52, 0, 16)), rest, rest}};
+    spec.order = {0, 1};
+    spec.loop = 1;
+    spec.samples = {test::pt2ToneSample()};
+    spec.ornaments = {{1, 0, 12}};
+    return spec;
+}
+
+test::StpSpec stpSpec() {
+    test::StpSpec spec;
+    const Bytes rest = test::stpRest(16);
+    spec.patterns = {{test::withEnd(test::stpNote(45, 0, 1, 16)), rest, rest},
+                     {test::withEnd(test::stpNote(50, 0, 0, 16)), rest, rest}};
+    spec.positions = {{0, 0}, {1, 2}};
+    spec.loop = 1;
+    spec.samples = {test::stpToneSample()};
+    spec.ornaments = {{0, 1, 12}};
     return spec;
 }
 
@@ -88,7 +115,7 @@ std::vector<Tune> tunes() {
     test::PsgStream psg;
     psg.tone(1, 252).interrupts(50).tone(1, 168).interrupts(75);
     result.push_back({"tune.psg", psg.bytes, "PSG", 3, 1, test::kSpectrumClock / (16 * 252),
-                      test::kSpectrumClock / (16 * 168), 1.0, 2.5, 0, false});
+                      test::kSpectrumClock / (16 * 168), 1.0, 2.5, 0, false, "", ""});
 
     // The same notes as text; its second pattern sets ornament 0 again.
     const std::string text = test::vortexModule("0,L1", test::vortexPattern(0, "A-4 1.1F ....", 16) +
@@ -106,6 +133,29 @@ std::vector<Tune> tunes() {
     stc.samples = {test::stcToneSample(1)};
     stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
     result.push_back({"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0});
+    result.back().title = ""; // the compiler's signature
+    result.back().author = "";
+
+    // Pro Tracker 1 and 2, Sound Tracker Pro, uncompiled Sound Tracker, CPC streams: the table a tone
+    // low, as Sound Tracker's.
+    result.push_back({"tune.pt2", test::makePt2(pt2Spec()), "PT2", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
+                      true, "Test", ""});
+
+    test::Pt1Spec pt1;
+    const Bytes pt1Rest = test::pt1Rest(16);
+    pt1.patterns = {{test::pt1Note(45, 1, 16), pt1Rest, pt1Rest}, {test::pt1Note(52, 0, 16), pt1Rest, pt1Rest}};
+    pt1.patterns[0][0].push_back(0xFF);
+    pt1.patterns[1][0].push_back(0xFF);
+    pt1.order = {0, 1};
+    pt1.loop = 1;
+    pt1.samples = {test::pt1ToneSample()};
+    pt1.ornaments = {test::pt1Ornament(0), test::pt1Ornament(12)};
+    result.push_back({"tune.pt1", test::makePt1(pt1), "PT1", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96, true,
+                      "Test", ""});
+
+    // The second position transposes its pattern up a tone.
+    result.push_back({"tune.stp", test::makeStp(stpSpec()), "STP", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
+                      true, "", ""});
     return result;
 }
 
@@ -126,12 +176,8 @@ TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
         ASSERT_TRUE(info.duration.has_value());
         EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
         EXPECT_EQ(decoder->channels().size(), tune.channels);
-        if (tune.format == "STC") {
-            EXPECT_EQ(info.title, ""); // the compiler's signature
-        } else if (tune.tracked) {
-            EXPECT_EQ(info.title, "Test");
-            EXPECT_EQ(info.author, "Quaverlark");
-        }
+        EXPECT_EQ(info.title, tune.title);
+        EXPECT_EQ(info.author, tune.author);
     }
 }
 
@@ -206,6 +252,15 @@ TEST(ZxtuneDecoder, EachFormatMutesPerVoice) {
         }
         expectPitch(renderFrames(*decoder, kRate / 2), tune.second, 0.05, 0.45);
     }
+}
+
+// A Sound Tracker Pro module that its player linked to its load address plays as the editor saved it.
+TEST(ZxtuneDecoder, LinkedSoundTrackerProModulesPlayAsSaved) {
+    test::StpSpec linked = stpSpec();
+    linked.address = 0xC000;
+    const Bytes bytes = test::makeStp(linked);
+    ASSERT_NE(bytes, test::makeStp(stpSpec()));
+    EXPECT_EQ(renderFrames(*open(bytes), 2 * kRate), renderFrames(*open(test::makeStp(stpSpec())), 2 * kRate));
 }
 
 TEST(ZxtuneDecoder, ChannelNamesCountTheChips) {
@@ -329,6 +384,47 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     const std::string broken = test::vortexModule("0", test::vortexPattern(0, "H-4 1.1F ....", 4));
     EXPECT_EQ(test::openFailure([&] { return open(Bytes(broken.begin(), broken.end())); }),
               "modulo di testo di Vortex Tracker danneggiato: nota non valida: \"H-4\"");
+}
+
+// The trackers without magic: a channel whose pattern lies past the end of the file fails with the
+// reason; samples and ornaments whose loops lie outside them start over.
+TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
+    struct Case {
+        std::string format;
+        Bytes module;
+        std::size_t patternTablePointer; // where the header keeps the pattern table's offset
+        Bytes wild;
+    };
+    test::Pt2Spec pt2 = pt2Spec();
+    pt2.samples = {{1, 250, 0x01, 0xF0, 0x00}};
+    pt2.ornaments = {{1, 200, 12}};
+    test::Pt1Spec pt1;
+    pt1.patterns = {{test::pt1Note(45, 1, 16), test::pt1Rest(16), test::pt1Rest(16)}};
+    pt1.patterns[0][0].push_back(0xFF);
+    pt1.order = {0};
+    pt1.samples = {{1, 250, 0x0F, 0x80, 0x00}};
+    pt1.ornaments = {test::pt1Ornament(0), test::pt1Ornament(12)};
+    test::StpSpec stp = stpSpec();
+    stp.samples = {{100, 1, 0x8F, 0x00, 0x00, 0x00}};
+    stp.ornaments = {{200, 1, 12}};
+    const std::vector<Case> cases = {
+        {"PT2", test::makePt2(pt2Spec()), 99, test::makePt2(pt2)},
+        {"PT1", test::makePt1(pt1), 67, test::makePt1(pt1)},
+        {"STP", test::makeStp(stpSpec()), 3, test::makeStp(stp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Bytes lost = c.module;
+        const std::size_t table = lost[c.patternTablePointer] | lost[c.patternTablePointer + 1] << 8;
+        test::putLe16(lost, table + 2, 0xFFF0);
+        EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("lost", lost)), 55);
+        const std::string failure = test::openFailure([&] { return open(lost); });
+        EXPECT_EQ(failure.rfind("modulo " + c.format + " danneggiato: i dati a 65520 vanno oltre la fine del file", 0),
+                  0u)
+            << failure;
+        const auto decoder = open(c.wild);
+        expectPitch(renderFrames(*decoder, kRate), noteHertz(55), 0.1, 0.86);
+    }
 }
 
 } // namespace
