@@ -50,6 +50,8 @@ inline std::string inputName(std::uint8_t choice) {
         "adx", "ast", "hca", "genh", "brstm", "bfstm", "m4a", "webm", "snd", "psf", "minipsf", "psflib", "gsf",
         "qsf", "s98", "rad", "d00",  "hsc",   "a2m",   "imf", "dro",  "cmf", "rol", "sci",     "laa",    "raw",
         "sat", "lha", "lzh", "zip",  "7z",    "rar",   "tar", "gz",   "mod", "xm",  "s3m",     "it",
+        // New ones go last, so that the seeds' choice bytes keep their meaning.
+        "mdx",
     };
     return "input." + std::string(kExtensions[choice % std::size(kExtensions)]);
 }
