@@ -2,6 +2,7 @@
 
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
+#include "decoders/chip/AycStream.h"
 #include "decoders/chip/PsgStream.h"
 #include "decoders/chip/Pt1Module.h"
 #include "decoders/chip/Pt2Module.h"
@@ -31,10 +32,11 @@ constexpr Format kFormats[] = {
     {zx::isPsg, zx::readPsg},
     {zx::isVortexText, zx::readVortexText},
     {zx::isStc, zx::readStc},
-    // Pro Tracker 1 and 2, Sound Tracker Pro, uncompiled Sound Tracker, CPC streams.
+    // Pro Tracker 1 and 2, Sound Tracker Pro, CPC streams.
     {zx::isPt2, zx::readPt2},
     {zx::isPt1, zx::readPt1},
     {zx::isStp, zx::readStp},
+    {zx::isAyc, zx::readAyc},
 };
 
 const Format* formatOf(const std::vector<std::uint8_t>& bytes) {
@@ -227,9 +229,9 @@ std::string_view ZxtuneDecoderFactory::name() const {
 }
 
 std::string_view ZxtuneDecoderFactory::description() const {
-    return "ZX Spectrum: moduli di Pro Tracker 1, 2 e 3 e Vortex Tracker (PT1, PT2, PT3, TXT, anche TurboSound) e di "
-           "Sound Tracker e Sound Tracker Pro (STC, STP), e flussi PSG, con i player di Quaverlark su un AY-3-8910 "
-           "emulato";
+    return "ZX Spectrum e Amstrad CPC: moduli di Pro Tracker 1, 2 e 3 e Vortex Tracker (PT1, PT2, PT3, TXT, anche "
+           "TurboSound) e di Sound Tracker e Sound Tracker Pro (STC, STP), e flussi PSG e AYC, con i player di "
+           "Quaverlark su un AY-3-8910 emulato";
 }
 
 std::int32_t ZxtuneDecoderFactory::probe(const SourceFile& source) {

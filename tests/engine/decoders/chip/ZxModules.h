@@ -3,6 +3,7 @@
 // Makes ZX Spectrum tracker modules and register streams for the tests.
 #include "ChipTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ struct Pt3Spec {
     std::vector<Bytes> samples;     // sample 1 up: loop, length, four bytes per line
     std::vector<Bytes> ornaments;   // ornament 0 up: loop, length, one signed shift per line
     std::size_t patternTableAt = 0; // where the pattern table goes; 0 puts it after the positions
+    int turboSoundPatterns = 0;     // for both chips in one module: how many patterns it holds
 };
 
 // Sample 1 of the tests: one line, tone at the note, level 15, noise off, looped.
@@ -63,6 +65,7 @@ inline Bytes makePt3(const Pt3Spec& spec) {
     std::copy(spec.title.begin(), spec.title.end(), out.begin() + 0x1E);
     std::copy_n(" by ", 4, out.begin() + 0x3E);
     std::copy(spec.author.begin(), spec.author.end(), out.begin() + 0x42);
+    out[0x62] = static_cast<std::uint8_t>(spec.turboSoundPatterns != 0 ? spec.turboSoundPatterns : ' ');
     out[0x63] = static_cast<std::uint8_t>(spec.table);
     out[0x64] = static_cast<std::uint8_t>(spec.delay);
     out[0x65] = static_cast<std::uint8_t>(spec.order.size());
@@ -432,6 +435,49 @@ inline Bytes makeStp(const StpSpec& spec) {
         putLe16(out, out.size() - 2, word + spec.address);
     }
     out[9] = spec.address != 0 ? 0 : static_cast<std::uint8_t>(words.size());
+    return out;
+}
+
+// An AYC file of the 14 registers' values, frame by frame. A run of equal values is packed as a copy
+// of the byte before it, so that both kinds of item occur; the registers in `wideRings` (a bit
+// each) use the ring of 1024 bytes, the others that of 256.
+inline Bytes makeAyc(const std::vector<std::array<std::uint8_t, 14>>& frames, std::uint32_t wideRings = 0) {
+    Bytes out(50, 0xFF);
+    putLe16(out, 0, static_cast<std::uint32_t>(frames.size()));
+    for (std::size_t reg = 0; reg < 14; ++reg) {
+        const bool wide = (wideRings >> reg & 1) != 0;
+        out[2 + 3 * reg] = wide ? 4 : 1;
+        putLe16(out, 3 + 3 * reg, static_cast<std::uint32_t>(out.size() - 4 - 3 * reg));
+        std::vector<Bytes> items;
+        for (std::size_t f = 1; f < frames.size();) {
+            std::size_t run = 0;
+            while (f + run < frames.size() && run < 256 && frames[f + run][reg] == frames[f - 1][reg]) {
+                ++run;
+            }
+            if (run == 0) {
+                items.push_back({frames[f][reg]});
+                ++f;
+                continue;
+            }
+            Bytes copy = {static_cast<std::uint8_t>(256 - run), static_cast<std::uint8_t>(f - 1)};
+            if (wide) {
+                copy.push_back(static_cast<std::uint8_t>((f - 1) >> 8 & 3));
+            }
+            items.push_back(copy);
+            f += run;
+        }
+        out.push_back(frames[0][reg]);
+        for (std::size_t i = 0; i < items.size(); i += 8) {
+            std::uint8_t flags = 0;
+            for (std::size_t k = i; k < std::min(i + 8, items.size()); ++k) {
+                flags |= static_cast<std::uint8_t>((items[k].size() > 1 ? 1 : 0) << (7 - (k - i)));
+            }
+            out.push_back(flags);
+            for (std::size_t k = i; k < std::min(i + 8, items.size()); ++k) {
+                out.insert(out.end(), items[k].begin(), items[k].end());
+            }
+        }
+    }
     return out;
 }
 

@@ -53,6 +53,7 @@ struct Tune {
     bool tracked = true;
     std::string title = "Test";
     std::string author = "Quaverlark";
+    std::string platform = "zxspectrum";
 
     double pitchAt(double seconds) const { return seconds < boundary ? first : second; }
 };
@@ -136,8 +137,7 @@ std::vector<Tune> tunes() {
     result.back().title = ""; // the compiler's signature
     result.back().author = "";
 
-    // Pro Tracker 1 and 2, Sound Tracker Pro, uncompiled Sound Tracker, CPC streams: the table a tone
-    // low, as Sound Tracker's.
+    // Pro Tracker 1 and 2 and Sound Tracker Pro: the table a tone low, as Sound Tracker's.
     result.push_back({"tune.pt2", test::makePt2(pt2Spec()), "PT2", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
                       true, "Test", ""});
 
@@ -156,6 +156,28 @@ std::vector<Tune> tunes() {
     // The second position transposes its pattern up a tone.
     result.push_back({"tune.stp", test::makeStp(stpSpec()), "STP", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
                       true, "", ""});
+
+    // Pro Tracker 3.7 with both chips' patterns in one module: the second chip's counted from 0.
+    test::Pt3Spec both = pt3Spec();
+    both.magic = "ProTracker 3.7 compilation of ";
+    both.turboSoundPatterns = 4;
+    const Bytes pt3Rest = test::pt3Rest(16);
+    both.patterns.push_back({test::withEnd(test::pt3Rest(16)), pt3Rest, pt3Rest});
+    both.patterns.push_back({test::withEnd(test::pt3Rest(16)), pt3Rest, pt3Rest});
+    both.order = {3, 2};
+    result.push_back({"tune37.pt3", test::makePt3(both), "TS", 6, 3, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // The CPC's chip runs at 1 MHz.
+    std::vector<std::array<std::uint8_t, 14>> cpc(125, std::array<std::uint8_t, 14>{});
+    for (std::size_t f = 0; f < cpc.size(); ++f) {
+        const std::uint32_t period = f < 50 ? 252 : 168;
+        cpc[f][2] = static_cast<std::uint8_t>(period);
+        cpc[f][7] = 0x38;
+        cpc[f][9] = 15;
+        cpc[f][13] = 0xFF;
+    }
+    result.push_back({"tune.ayc", test::makeAyc(cpc, 0x0204), "AYC", 3, 1, 1e6 / (16 * 252), 1e6 / (16 * 168), 1.0, 2.5,
+                      0, false, "", "", "cpc"});
     return result;
 }
 
@@ -171,7 +193,7 @@ TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
         const TrackInfo& info = decoder->info();
         EXPECT_EQ(info.backend, "zxtune");
         EXPECT_EQ(info.format, tune.format);
-        EXPECT_EQ(info.platform, "zxspectrum");
+        EXPECT_EQ(info.platform, tune.platform);
         EXPECT_EQ(info.subsongCount, 1);
         ASSERT_TRUE(info.duration.has_value());
         EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
@@ -424,6 +446,32 @@ TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
             << failure;
         const auto decoder = open(c.wild);
         expectPitch(renderFrames(*decoder, kRate), noteHertz(55), 0.1, 0.86);
+    }
+}
+
+// CPC streams cut short, or whose copies read what was never written, fail with the reason.
+TEST(ZxtuneDecoder, BrokenCpcStreamsFail) {
+    std::vector<std::array<std::uint8_t, 14>> frames(40, std::array<std::uint8_t, 14>{});
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        frames[f][0] = static_cast<std::uint8_t>(f * 7);
+    }
+    Bytes cut = test::makeAyc(frames);
+    cut.resize(cut.size() - 2);
+    Bytes unwritten = test::makeAyc(frames);
+    const std::size_t stream = (unwritten[3] | unwritten[4] << 8) + 4;
+    unwritten[stream + 1] = 0x80; // the first item after the first byte copies ring position 200
+    unwritten.insert(unwritten.begin() + static_cast<std::ptrdiff_t>(stream + 2), {0xFE, 200});
+    for (std::size_t reg = 1; reg < 14; ++reg) {
+        test::putLe16(unwritten, 3 + 3 * reg, (unwritten[3 + 3 * reg] | unwritten[4 + 3 * reg] << 8) + 2);
+    }
+    const std::pair<Bytes, std::string> cases[] = {
+        {cut, "modulo AYC danneggiato: i dati a "},
+        {unwritten, "modulo AYC danneggiato: una copia legge oltre i dati già scritti"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.ayc", bytes)), 55);
+        const std::string failure = test::openFailure([&] { return open(bytes); });
+        EXPECT_EQ(failure.rfind(reason, 0), 0u) << failure;
     }
 }
 
