@@ -1,6 +1,7 @@
 #include "ChannelStrip.h"
 
 #include "ChannelBox.h"
+#include "Scrollbar.h"
 #include "TextButton.h"
 #include "TextStyles.h"
 
@@ -43,6 +44,7 @@ ChannelStrip::ChannelStrip(PlayerController& controller, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBar(new Scrollbar(Qt::Horizontal));
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setFixedHeight(boxHeight + scroll_->horizontalScrollBar()->sizeHint().height());
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -2,6 +2,7 @@
 
 #include "EntryRow.h"
 #include "Palette.h"
+#include "Scrollbar.h"
 #include "TextStyles.h"
 
 #include "skins/Sync.h"
@@ -56,6 +57,7 @@ ReorderableEntries::ReorderableEntries(QWidget* parent)
     scroll_->viewport()->setBackgroundRole(QPalette::Base);
     scroll_->viewport()->setAutoFillBackground(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollbar(*scroll_);
     layout->addWidget(scroll_, 1);
 }
 

@@ -8,8 +8,8 @@
 #include "Notices.h"
 #include "NowPlayingWindow.h"
 #include "OutputWindow.h"
-#include "Palette.h"
 #include "ScopeWindow.h"
+#include "Scrollbar.h"
 #include "Theme.h"
 #include "VividtoneWindow.h"
 
@@ -21,7 +21,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace retro {
@@ -31,15 +30,6 @@ namespace {
 // Shadows reach into the gaps and margins on the right and below, so layouts count from the boxes.
 constexpr int shadow = Window::shadowOffset;
 constexpr int spacing = RetroSkin::gap - shadow;
-
-QString scrollBarStyle() {
-    const QString ink = QColor::fromRgba(palette::ink).name();
-    return QStringLiteral("QScrollBar:vertical { width: 14px; background: %1; border: 2px solid %2; margin: 0; }"
-                          "QScrollBar::handle:vertical { background: %2; min-height: 32px; }"
-                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-        .arg(QColor::fromRgba(palette::lightGrey).name(), ink);
-}
 
 QVBoxLayout* column(QWidget* owner = nullptr) {
     auto* layout = new QVBoxLayout(owner);
@@ -94,7 +84,7 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     narrowPage_->setWidgetResizable(true);
     narrowPage_->setFrameShape(QFrame::NoFrame);
     narrowPage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    narrowPage_->verticalScrollBar()->setStyleSheet(scrollBarStyle());
+    scrollbar(*narrowPage_);
     narrowPage_->viewport()->setAutoFillBackground(false);
     narrowInner->setAutoFillBackground(false);
 

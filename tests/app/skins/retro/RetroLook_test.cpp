@@ -3,10 +3,12 @@
 #include "skins/retro/Menu.h"
 #include "skins/retro/Notices.h"
 #include "skins/retro/Palette.h"
+#include "skins/retro/Scrollbar.h"
 #include "skins/retro/TextButton.h"
 #include "skins/retro/Theme.h"
 #include "skins/retro/TitleBar.h"
 
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,112 @@ TEST(RetroLook, ATextButtonIsGreyWithoutAnActionAndInvertsWhilePressed) {
     button.setDown(false);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// The ink run of the thumb along the bar's middle line, inside the border: [first, last + 1).
+std::pair<int, int> thumbRun(const QImage& bar, Qt::Orientation orientation) {
+    const bool vertical = orientation == Qt::Vertical;
+    const int length = vertical ? bar.height() : bar.width();
+    const int middle = Scrollbar::thickness / 2;
+    std::pair<int, int> run{-1, -1};
+    for (int i = Scrollbar::border; i < length - Scrollbar::border; ++i) {
+        const QRgb colour = vertical ? bar.pixel(middle, i) : bar.pixel(i, middle);
+        if (colour == palette::ink) {
+            run.first = run.first < 0 ? i : run.first;
+            run.second = i + 1;
+        } else {
+            EXPECT_EQ(colour, palette::lightGrey) << "at " << i;
+        }
+    }
+    return run;
+}
+
+TEST(RetroLook, TheScrollbarDrawsItsThumbInAGreyTrackInAnInkBorder) {
+    constexpr int length = 200;
+    constexpr int track = length - 2 * Scrollbar::border;
+    struct Case {
+        const char* name;
+        Qt::Orientation orientation;
+        int maximum;
+        int pageStep;
+        int value;
+        // Along the track, from its start.
+        int thumbStart;
+        int thumbLength;
+    };
+    const Case cases[] = {
+        {"nothing to scroll", Qt::Vertical, 0, 100, 0, -1 - Scrollbar::border, 0},
+        {"at the top", Qt::Vertical, 300, 100, 0, 0, track * 100 / 400},
+        {"at the end", Qt::Vertical, 300, 100, 300, track - track * 100 / 400, track * 100 / 400},
+        {"long list", Qt::Vertical, 100000, 100, 0, 0, Scrollbar::minimumThumb},
+        {"long list at the end", Qt::Vertical, 100000, 100, 100000, track - Scrollbar::minimumThumb,
+         Scrollbar::minimumThumb},
+        {"across", Qt::Horizontal, 100, 100, 100, track / 2, track / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scrollbar bar(c.orientation);
+        bar.setRange(0, c.maximum);
+        bar.setPageStep(c.pageStep);
+        bar.setValue(c.value);
+        const bool vertical = c.orientation == Qt::Vertical;
+        EXPECT_EQ(vertical ? bar.sizeHint().width() : bar.sizeHint().height(), Scrollbar::thickness);
+        bar.resize(vertical ? QSize(Scrollbar::thickness, length) : QSize(length, Scrollbar::thickness));
+        const QImage image = bar.grab().toImage();
+        // The border: two pixels of ink on every side.
+        for (int i = 0; i < Scrollbar::border; ++i) {
+            EXPECT_EQ(image.pixel(i, image.height() / 2), palette::ink);
+            EXPECT_EQ(image.pixel(image.width() - 1 - i, image.height() / 2), palette::ink);
+            EXPECT_EQ(image.pixel(image.width() / 2, i), palette::ink);
+            EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 1 - i), palette::ink);
+        }
+        const auto [first, end] = thumbRun(image, c.orientation);
+        EXPECT_EQ(first - Scrollbar::border, c.thumbStart);
+        EXPECT_EQ(end - first, c.thumbLength);
+        if (c.thumbLength == 0) {
+            continue;
+        }
+        // The thumb is square and fills the track's width.
+        const QRgb beside = vertical ? image.pixel(Scrollbar::border, first) : image.pixel(first, Scrollbar::border);
+        EXPECT_EQ(beside, palette::ink);
+    }
+}
+
+TEST(RetroLook, TheScrollbarOfAListIsAlwaysShownAndPagesAndDrags) {
+    QScrollArea area;
+    scrollbar(area);
+    auto* content = new QWidget;
+    content->setFixedSize(100, 400);
+    area.setWidget(content);
+    area.resize(120, 200);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    auto* bar = dynamic_cast<Scrollbar*>(area.verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->width(), Scrollbar::thickness);
+    ASSERT_GT(bar->maximum(), 0);
+
+    // A tap on the track below the thumb pages down; dragging the thumb to the end reaches it.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
+    EXPECT_EQ(bar->value(), std::min(bar->pageStep(), bar->maximum()));
+    bar->setValue(0);
+    const auto [first, end] = thumbRun(bar->grab().toImage(), Qt::Vertical);
+    const QPoint grip(bar->width() / 2, (first + end) / 2);
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip.x(), bar->height() + 50),
+                     bar->mapToGlobal(QPointF(grip.x(), bar->height() + 50)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(grip.x(), bar->height() - 1));
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    // With nothing left to scroll the bar stays, an empty track.
+    content->setFixedSize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), Scrollbar::thickness);
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(thumbRun(bar->grab().toImage(), Qt::Vertical).first, -1);
 }
 
 TEST(RetroLook, TheTitleBarIsStripedWithACloseBoxAndATitlePlate) {
