@@ -130,6 +130,7 @@ std::vector<Tune> tunes() {
     stc.patterns = {{test::stcNote(45, 1, 1, 16), stcRest, stcRest}, {test::stcNote(50, 1, 0, 16), stcRest, stcRest}};
     stc.patterns[0][0].push_back(0xFF);
     stc.patterns[1][0].push_back(0xFF);
+    stc.patterns[1][0][1] = 0x82; // ornament 0 by its own code, which takes no parameter
     stc.positions = {{1, 0}, {2, 2}};
     stc.samples = {test::stcToneSample(1)};
     stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
@@ -472,6 +473,32 @@ TEST(ZxtuneDecoder, BrokenCpcStreamsFail) {
         EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.ayc", bytes)), 55);
         const std::string failure = test::openFailure([&] { return open(bytes); });
         EXPECT_EQ(failure.rfind(reason, 0), 0u) << failure;
+    }
+}
+
+// Sound Tracker steps a sample before playing it: without a repeat its 31st line is the last heard,
+// and the 32nd interrupt is already silent.
+TEST(ZxtuneDecoder, SoundTrackerSamplesFallSilentOnTheir32ndInterrupt) {
+    for (const auto& [loudLine, heard] : {std::pair{30, true}, {31, false}}) {
+        SCOPED_TRACE(loudLine);
+        Bytes sample = test::stcToneSample(1);
+        for (std::size_t line = 0; line < 32; ++line) {
+            sample[1 + 3 * line] = line == static_cast<std::size_t>(loudLine) ? 0x0F : 0x00;
+        }
+        sample[97] = 0;
+        test::StcSpec stc;
+        stc.patterns = {{test::stcNote(45, 1, 0, 16), test::stcRest(16), test::stcRest(16)}};
+        stc.patterns[0][0].push_back(0xFF);
+        stc.positions = {{1, 0}};
+        stc.samples = {sample};
+        stc.ornaments = {test::stcOrnament(0, 0)};
+        const std::vector<float> all = renderFrames(*open(test::makeStc(stc)), kRate);
+        const double around = level(all, noteHertz(43), 0.56, 0.68);
+        if (heard) {
+            EXPECT_GT(around, 0.005);
+        } else {
+            EXPECT_LT(around, 0.001);
+        }
     }
 }
 
