@@ -1,6 +1,8 @@
-// One 33 ms poll of the player as the modern skin sees it, while a track plays: the controller's poll
-// step, the skin's sync and the painting of what changed, with 1,000 entries in the queue and thirty
-// voices in the channel strip. At 30 polls a second, 2 ms a poll is 6 % of one core.
+// One 33 ms poll of the player as each skin sees it: the controller's poll step, the skin's sync and
+// the painting of what changed, with 1,000 entries in the queue and thirty voices in the channel
+// strip. The third argument is 1 while the track plays (the scope and the position move at every
+// poll) and 0 while it stands paused (nothing changes). At 30 polls a second, 2 ms a poll is 6 % of
+// one core.
 #include "AppBenchmarkMain.h"
 
 #include "core/PlayerCore.h"
@@ -10,7 +12,7 @@
 #include "player/PlayerController.h"
 #include "skins/modern/ModernSkin.h"
 #include "skins/modern/ScopePainter.h"
-
+#include "skins/retro/RetroSkin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +21,12 @@
 
 namespace {
 
-// An engine that always plays: a new oscilloscope buffer at every poll, the position moving on.
+// An engine that plays, with a new oscilloscope buffer at every poll and the position moving on, or
+// stands paused.
 class PlayingCore : public PlayerCore {
 public:
+    explicit PlayingCore(bool moving = true) : moving_(moving) {}
+
     void play(const QString&) override {}
     void stop() override {}
     void setPaused(bool) override {}
@@ -31,6 +36,9 @@ public:
     void setVividtone(double) override {}
     void setChannelMuted(int, bool) override {}
     CoreStatus status() override {
+        if (!moving_) {
+            return CoreStatus{PlaybackState::paused, 42.0, 240.0, 0, 3};
+        }
         position_ += 0.033;
         return CoreStatus{PlaybackState::playing, position_, 240.0, 0, 3};
     }
@@ -73,13 +81,15 @@ public:
     void dispose() override {}
 
 private:
+    bool moving_;
     double position_ = 0.0;
     double phase_ = 0.0;
 };
 
-void ModernSkinPoll(benchmark::State& state) {
+template <typename SkinView> void skinPoll(benchmark::State& state) {
     embed::MessageBus bus;
-    PlayerController controller(std::make_unique<PlayingCore>(), true, nullptr, nullptr, bus.appMessenger());
+    PlayerController controller(std::make_unique<PlayingCore>(state.range(2) != 0), true, nullptr, nullptr,
+                                bus.appMessenger());
     std::vector<Track> queue;
     for (int i = 0; i < 1000; ++i) {
         const QString path = QStringLiteral("/music/chip/song%1.mod").arg(i);
@@ -90,11 +100,12 @@ void ModernSkinPoll(benchmark::State& state) {
 
     QWidget window;
     provideAppLocalizations(&window, lookupAppLocalizations(AppLocale{QStringLiteral("en")}));
-    auto* skin = new modern::ModernSkin(controller, &window);
+    auto* skin = new SkinView(controller, &window);
     window.resize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     skin->resize(window.size());
     window.show();
-    for (int i = 0; i < 5; ++i) {
+    // Long enough for a paused trace to fade out.
+    for (int i = 0; i < 60; ++i) {
         controller.refresh();
         QCoreApplication::processEvents();
     }
@@ -103,7 +114,16 @@ void ModernSkinPoll(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(ModernSkinPoll)->Args({1440, 900})->Args({1100, 800})->Unit(benchmark::kMillisecond);
+
+void ModernSkinPoll(benchmark::State& state) {
+    skinPoll<modern::ModernSkin>(state);
+}
+BENCHMARK(ModernSkinPoll)->ArgsProduct({{1440}, {900}, {1, 0}})->Args({1100, 800, 1})->Unit(benchmark::kMillisecond);
+
+void RetroSkinPoll(benchmark::State& state) {
+    skinPoll<retro::RetroSkin>(state);
+}
+BENCHMARK(RetroSkinPoll)->ArgsProduct({{1440}, {900}, {1, 0}})->Args({1000, 800, 1})->Unit(benchmark::kMillisecond);
 
 // The part of a poll that paints: one channel's trace of 1,024 frames at the tile size of a wide window.
 void ScopeTrace(benchmark::State& state) {

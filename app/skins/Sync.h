@@ -27,3 +27,10 @@ inline bool syncVisible(QWidget* view, bool shown) {
     view->setVisible(shown);
     return true;
 }
+
+// Names the control for screen readers only when the name changes: every change is announced.
+inline void syncAccessibleName(QWidget* view, const QString& name) {
+    if (view->accessibleName() != name) {
+        view->setAccessibleName(name);
+    }
+}

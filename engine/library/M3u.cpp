@@ -139,6 +139,10 @@ bool readsBackAsIs(std::string_view location) {
 std::string fileUrl(const fs::path& absolute) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url = "file://";
+    // Else a reader takes a first component such as "k:" for a drive and drops the root.
+    if (absolute.native().size() >= 3 && absolute.native()[2] == ':') {
+        url += "/.";
+    }
     for (const char c : absolute.native()) {
         const auto byte = static_cast<unsigned char>(c);
         if (isAsciiLetter(c) || (c >= '0' && c <= '9') || std::string_view("/-._~").find(c) != std::string_view::npos) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -594,6 +595,69 @@ TEST_F(Program, TheRetroSkinShowsItsDeskWhilePlayingAndSwitchesToTheModernSkinAn
     EXPECT_TRUE(endsWithZero());
     Database database(databaseFile());
     EXPECT_EQ(database.setting("app.skin"), "retro");
+}
+
+// Each skin in English and Japanese, in a wide and a narrow window, as screenshots for a person to
+// look at: one run per language starts in the retro skin and switches to the modern one from its menu
+// bar. The retro desk shows its grey, the modern skin does not, and the language changes the texts of
+// the menu bar or the sidebar.
+TEST_F(Program, BothSkinsInEnglishAndJapaneseInWideAndNarrowWindows) {
+    constexpr QRgb desk = 0xFF8C99AA;
+    const QSize sizes[] = {{1440, 900}, {1100, 800}};
+    std::map<std::string, QImage> shots;
+    const auto shoot = [&](Window window, const std::string& skin, const std::string& language) {
+        for (const QSize& size : sizes) {
+            const std::string name =
+                skin + "-" + language + "-" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            const QImage shot = grabAtSize(display.get(), window, size.width(), size.height());
+            saveArtefact(shot, "program-matrix-" + name);
+            EXPECT_EQ(shot.pixel(8, 60) == desk, skin == "retro") << name;
+            shots[name] = shot;
+        }
+    };
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        // A profile of its own: a module already in the queue would not start again.
+        qz::test::TempDir own;
+        environment.insert("APPDATA", QString::fromStdString(own.path().string()));
+        environment.insert("XDG_CACHE_HOME", QString::fromStdString(own.path().string()));
+        {
+            const std::filesystem::path file = own.path() / "quaverlark" / "library.db";
+            std::filesystem::create_directories(file.parent_path());
+            Database database(file);
+            database.set("app.skin", "retro");
+            database.set("app.language", language);
+        }
+        const Window window = start({QString::fromStdString(module)});
+        ASSERT_NE(window, 0U);
+        // Playing, the oscilloscope moves: the shots show the track under way.
+        ASSERT_TRUE(eventually([&] {
+            const QImage before = grab(display.get(), window);
+            pause(400);
+            return painted(before) && grab(display.get(), window) != before;
+        })) << "nothing moves: the track never started";
+        shoot(window, "retro", language);
+
+        // The second item of the menu bar is the modern skin.
+        const std::vector<std::pair<int, int>> items = retroMenuItems(display.get(), window, 100, 700);
+        ASSERT_GE(items.size(), 2U);
+        xdotool({"mousemove", "--window", QString::number(window),
+                 QString::number((items[1].first + items[1].second) / 2), "20", "click", "1"});
+        ASSERT_TRUE(eventually([&] { return grab(display.get(), window).pixel(8, 60) != desk; }));
+        shoot(window, "modern", language);
+        askToClose(display.get(), window);
+        ASSERT_TRUE(endsWithZero());
+    }
+    for (const char* skin : {"retro", "modern"}) {
+        for (const QSize& size : sizes) {
+            const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+            const QImage& english = shots[std::string(skin) + "-en-" + at];
+            const QImage& japanese = shots[std::string(skin) + "-ja-" + at];
+            // The retro menu bar's items; the modern sidebar. Neither holds the clock or the position.
+            const QRect texts = std::string(skin) == "retro" ? QRect(0, 0, 700, 44) : QRect(0, 100, 260, 300);
+            EXPECT_TRUE(differsInside(english, japanese, texts)) << skin << " at " << at;
+        }
+    }
 }
 
 } // namespace

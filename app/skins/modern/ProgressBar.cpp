@@ -1,6 +1,7 @@
 #include "skins/modern/ProgressBar.h"
 
 #include "player/PlayerController.h"
+#include "skins/Sync.h"
 #include "skins/modern/Fraction.h"
 #include "skins/modern/TextStyles.h"
 
@@ -33,6 +34,8 @@ void ProgressBar::sync(const CoreStatus& status) {
     strip_->setProgress(playedFraction(status), status.position);
     position_->setText(formatTime(status.position));
     duration_->setText(formatTime(known_));
+    // The seek strip has no words of its own: it is named by the times it shows.
+    syncAccessibleName(strip_, position_->text() + QStringLiteral(" / ") + duration_->text());
 }
 
 // A strip of no width has no point to seek to.

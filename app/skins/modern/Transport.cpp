@@ -86,6 +86,7 @@ void Transport::sync(const AppLocalizations& texts) {
     playlist_->setTooltip(status.subsongCount < 2 ? texts.addToPlaylist() : texts.addSubsongToPlaylist());
     export_->setTooltip(texts.exportTooltip());
     volume_->setValue(controller_.volume());
+    syncAccessibleName(volume_, texts.volume());
     volume_->setValueText(texts.volumePercent(std::lround(controller_.volume() * 100.0)));
 }
 

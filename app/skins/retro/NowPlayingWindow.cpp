@@ -165,6 +165,8 @@ void NowPlayingWindow::sync(const AppLocalizations& texts) {
     position_->setText(formatTime(status.position, true));
     duration_->setText(QStringLiteral("/ ") + formatTime(status.duration, true));
     strip_->sync(status);
+    // The seek strip has no words of its own: it is named by the times it shows.
+    syncAccessibleName(strip_, position_->text() + QLatin1Char(' ') + duration_->text());
 
     const bool playing = status.state == PlaybackState::playing;
     previous_->setLabel(texts.previousTrack());

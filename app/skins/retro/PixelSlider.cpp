@@ -5,6 +5,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+#include "skins/Sync.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -69,9 +71,7 @@ void PixelSlider::setValue(double value) {
 }
 
 void PixelSlider::setLabel(const QString& label) {
-    if (accessibleName() != label) {
-        setAccessibleName(label);
-    }
+    syncAccessibleName(this, label);
 }
 
 void PixelSlider::paintEvent(QPaintEvent*) {

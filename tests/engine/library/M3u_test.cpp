@@ -67,6 +67,7 @@ TEST(M3uFormat, AwkwardNamesReadBackAsTheSameReference) {
         {"/base/carriage\rreturn.mod", "file:///base/carriage%0Dreturn.mod"},
         {qz::pathToText("/base/caf\xE9.mod"), "file:///base/caf%E9.mod"},
         {qz::pathToText("/base/sub/\xFF\xFE"), "file:///base/sub/%FF%FE"},
+        {"/k:/line\nbreak.mod", "file:///./k%3A/line%0Abreak.mod"},
         {"/base/caf\u00E9.mod", "caf\u00E9.mod"},
     };
     for (const auto& c : cases) {

@@ -15,7 +15,10 @@ using modern::Palette;
 namespace {
 
 QImage paint(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    // At the screen's ratio: text drawn into a 1x image on a 2x screen is smoothed differently.
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Palette::panel);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;

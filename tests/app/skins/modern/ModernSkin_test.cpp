@@ -16,7 +16,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -29,9 +28,7 @@ using ModernSkin = SkinTest;
 
 // Grabs of the skin, kept under the build folder for a person to look at.
 void saveArtefact(QWidget* view, const QString& name) {
-    const QString folder = QStringLiteral(QZ_TEST_BINARY_DIR "/artefacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(view->grab().save(folder + QLatin1Char('/') + name));
+    EXPECT_TRUE(view->grab().save(artefactPath(name)));
 }
 
 QString accessibleName(QWidget* widget) {

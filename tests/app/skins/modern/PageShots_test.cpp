@@ -12,7 +12,6 @@
 #include "skins/modern/SettingsDialog.h"
 #include "skins/modern/SubsongDialog.h"
 
-#include <QDir>
 #include <QScrollArea>
 
 using namespace qz::test;
@@ -66,10 +65,8 @@ protected:
     }
 
     void save(const QString& name) {
-        const QString folder = QStringLiteral(QZ_TEST_BINARY_DIR "/artefacts");
-        QDir().mkpath(folder);
         settle();
-        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/modern-") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(window->grab().save(artefactPath(QStringLiteral("modern-") + name + QStringLiteral(".png"))));
     }
 
     // Whether the view lies wholly inside the window.

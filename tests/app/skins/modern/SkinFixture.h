@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/player/ControllerFixture.h"
+#include "support/Artefacts.h"
 
 #include "l10n/L10n.h"
 #include "skins/AppFonts.h"

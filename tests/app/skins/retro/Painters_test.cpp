@@ -423,4 +423,40 @@ TEST(RetroPainters, MascotSprite) {
     EXPECT_EQ(mascot.pixel(90, 12), palette::ink);
 }
 
+// Where every cell falls on whole pixels, the drawing at twice the ratio is the drawing at 1 with each
+// pixel doubled: nothing is smoothed, shifted or thinned on a 2x screen.
+TEST(RetroPainters, AtTwiceTheRatioWholeCellsAreTheirPixelsDoubled) {
+    std::vector<float> wave;
+    for (int i = 0; i < 64; ++i) {
+        wave.push_back(i % 16 < 8 ? 0.5f : -0.5f);
+        wave.push_back(i % 8 < 4 ? -0.25f : 0.75f);
+    }
+    const auto samples = std::make_shared<const std::vector<float>>(wave);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<Painter>()> make;
+        int w, h;
+    } cases[] = {
+        {"shade", [] { return std::make_unique<ShadePainter>(); }, 13, 9},
+        {"stripes", [] { return std::make_unique<StripesPainter>(); }, 30, 32},
+        {"dots", [] { return std::make_unique<DotsPainter>(); }, 33, 2},
+        {"dither", [] { return std::make_unique<DitherPainter>(); }, 15, 11},
+        {"cross", [] { return std::make_unique<CrossPainter>(); }, 12, 12},
+        {"note icon",
+         [] { return std::make_unique<PixelIconPainter>(icons::note.cells, palette::ink, icons::note.grid); }, 16, 16},
+        {"check icon",
+         [] { return std::make_unique<PixelIconPainter>(icons::check.cells, palette::ink, icons::check.grid); }, 16,
+         16},
+        {"mascot", [] { return std::make_unique<MascotPainter>(); }, 64, 64},
+        {"knob", [] { return std::make_unique<PixelKnobPainter>(0.6, false, true); }, 100, 100},
+        {"scope", [samples] { return std::make_unique<SteppedScopePainter>(samples, 1); }, 63, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage once = paintedBy(*c.make(), c.w, c.h, 1);
+        const QImage doubled = once.scaled(once.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        EXPECT_TRUE(samePixels(doubled, paintedBy(*c.make(), c.w, c.h, 2)));
+    }
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/LogicalGrab.h"
 #include "support/QtApp.h"
 
 #include "skins/retro/Menu.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace retro;
+using qz::test::logicalGrab;
 
 TEST(RetroLook, MenuEntryColoursByState) {
     struct Case {
@@ -75,7 +77,7 @@ TEST(RetroLook, ATextButtonIsGreyWithoutAnActionAndInvertsWhilePressed) {
     button.resize(button.sizeHint());
     EXPECT_FALSE(button.isEnabled());
     EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
-    QImage image = button.grab().toImage();
+    QImage image = logicalGrab(button);
     EXPECT_EQ(image.pixel(0, 0), palette::grey);
     EXPECT_EQ(image.pixel(4, 4), palette::paper);
     // Some of the label is grey, none of it ink.
@@ -92,11 +94,11 @@ TEST(RetroLook, ATextButtonIsGreyWithoutAnActionAndInvertsWhilePressed) {
     button.setAction([&] { ++clicks; });
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
-    image = button.grab().toImage();
+    image = logicalGrab(button);
     EXPECT_EQ(image.pixel(0, 0), palette::ink);
     EXPECT_EQ(image.pixel(4, 4), palette::paper);
     button.setDown(true);
-    image = button.grab().toImage();
+    image = logicalGrab(button);
     EXPECT_EQ(image.pixel(4, 4), palette::ink);
     button.setDown(false);
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -152,7 +154,7 @@ TEST(RetroLook, TheScrollbarDrawsItsThumbInAGreyTrackInAnInkBorder) {
         const bool vertical = c.orientation == Qt::Vertical;
         EXPECT_EQ(vertical ? bar.sizeHint().width() : bar.sizeHint().height(), Scrollbar::thickness);
         bar.resize(vertical ? QSize(Scrollbar::thickness, length) : QSize(length, Scrollbar::thickness));
-        const QImage image = bar.grab().toImage();
+        const QImage image = logicalGrab(bar);
         // The border: two pixels of ink on every side.
         for (int i = 0; i < Scrollbar::border; ++i) {
             EXPECT_EQ(image.pixel(i, image.height() / 2), palette::ink);
@@ -190,7 +192,7 @@ TEST(RetroLook, TheScrollbarOfAListIsAlwaysShownAndPagesAndDrags) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
     EXPECT_EQ(bar->value(), std::min(bar->pageStep(), bar->maximum()));
     bar->setValue(0);
-    const auto [first, end] = thumbRun(bar->grab().toImage(), Qt::Vertical);
+    const auto [first, end] = thumbRun(logicalGrab(*bar), Qt::Vertical);
     const QPoint grip(bar->width() / 2, (first + end) / 2);
     QTest::mousePress(bar, Qt::LeftButton, {}, grip);
     QMouseEvent move(QEvent::MouseMove, QPointF(grip.x(), bar->height() + 50),
@@ -206,14 +208,14 @@ TEST(RetroLook, TheScrollbarOfAListIsAlwaysShownAndPagesAndDrags) {
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->width(), Scrollbar::thickness);
     EXPECT_EQ(bar->maximum(), 0);
-    EXPECT_EQ(thumbRun(bar->grab().toImage(), Qt::Vertical).first, -1);
+    EXPECT_EQ(thumbRun(logicalGrab(*bar), Qt::Vertical).first, -1);
 }
 
 TEST(RetroLook, TheTitleBarIsStripedWithACloseBoxAndATitlePlate) {
     TitleBar bar;
     bar.resize(300, TitleBar::barHeight);
     bar.setTitle("Info");
-    const QImage image = bar.grab().toImage();
+    const QImage image = logicalGrab(bar);
     // Stripes every 4 pixels at the far right, the ink line at the bottom.
     for (int y = 0; y < 30; ++y) {
         EXPECT_EQ(image.pixel(295, y) == palette::ink, y % 4 < 2) << y;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/player/ControllerFixture.h"
+#include "support/Artefacts.h"
 
 #include "l10n/L10n.h"
 #include "skins/AppFonts.h"
@@ -9,17 +10,16 @@
 #include <QImage>
 #include <QTest>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace qz::test {
 
 // The retro skin on the fake engine, in a window that provides the English catalogue. Notices last
-// 200 ms so that tests can watch them end.
+// a second so that tests can watch them end, yet a loaded machine does not end them early.
 class RetroSkinTest : public ControllerTest {
 protected:
-    static constexpr std::chrono::milliseconds noticeTime{200};
+    static constexpr std::chrono::milliseconds noticeTime{1000};
 
     void SetUp() override {
         ControllerTest::SetUp();
@@ -74,9 +74,7 @@ protected:
     // The skin as it is on screen, saved as a test artefact for a person to look at.
     QImage screenshot(const std::string& name) const {
         QImage image = skin->grab().toImage();
-        const std::filesystem::path folder = std::filesystem::path(QZ_TEST_BINARY_DIR) / "artefacts";
-        std::filesystem::create_directories(folder);
-        image.save(QString::fromStdString((folder / (name + ".png")).string()));
+        image.save(artefactPath(QString::fromStdString(name + ".png")));
         return image;
     }
 

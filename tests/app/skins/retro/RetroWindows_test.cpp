@@ -1,6 +1,7 @@
 #include "RetroSkinFixture.h"
 
 #include "app/update/UpdateTesting.h"
+#include "support/LogicalGrab.h"
 #include "skins/KnobControl.h"
 #include "skins/TextView.h"
 #include "skins/retro/ChannelBox.h"
@@ -110,13 +111,13 @@ TEST_F(RetroWindows, TheMetersLightTheSegmentsOfTheScope) {
     EXPECT_EQ(meter->lit(), 3);
     EXPECT_EQ(skin->output()->meter(1)->lit(), 11);
     // Segment k is the k-th from the bottom, 13 pixels apart; its middle shows its colour.
-    const QImage image = meter->grab().toImage();
+    const QImage image = logicalGrab(*meter);
     auto middleOf = [&](int k) { return image.pixel(15, (10 - k) * 13 + 5); };
     EXPECT_EQ(middleOf(0), retro::palette::teal);
     EXPECT_EQ(middleOf(2), retro::palette::teal);
     EXPECT_EQ(middleOf(3), retro::palette::paper);
     EXPECT_EQ(middleOf(10), retro::palette::paper);
-    const QImage full = skin->output()->meter(1)->grab().toImage();
+    const QImage full = logicalGrab(*skin->output()->meter(1));
     EXPECT_EQ(full.pixel(15, 10 * 13 + 5), retro::palette::teal);
     EXPECT_EQ(full.pixel(15, 3 * 13 + 5), retro::palette::lavender);
     EXPECT_EQ(full.pixel(15, 0 * 13 + 5), retro::palette::pink);
@@ -335,7 +336,7 @@ TEST_F(RetroWindows, ChannelBoxesFollowMuteAndSolo) {
     EXPECT_TRUE(first->accessibleName().endsWith(", " + t.channelMutedState()));
     EXPECT_TRUE(first->tip(QPoint(19, 10)).endsWith(" · " + t.channelClickToUnmute()));
     // A silenced voice shows grey on the dither.
-    EXPECT_EQ(first->grab().toImage().pixel(3, 3), retro::palette::lightGrey);
+    EXPECT_EQ(logicalGrab(*first).pixel(3, 3), retro::palette::lightGrey);
 
     for (retro::ChannelBox* box : strip->boxes()) {
         pressAt(box, QPoint(19, 40));

@@ -1,0 +1,2 @@
+include("${CMAKE_CURRENT_LIST_DIR}/../../fakecore/FakeCore.cmake")
+qz_use_fake_core(${QZ_TEST_TARGET})
