@@ -272,6 +272,7 @@ void LibraryPanel::syncMain(const AppLocalizations& texts) {
         error_->setText(coreMessage(texts, *error));
     }
     search_->setHint(texts.searchHint());
+    syncAccessibleName(search_->edit(), texts.searchHint());
     clear_->setTooltip(texts.clearSearch());
     syncVisible(clear_, !browser.query().text.isEmpty());
 

@@ -41,10 +41,25 @@ EntryRow::EntryRow(QWidget* parent)
 }
 
 void EntryRow::sync(const AppLocalizations& texts, int index, const Track& track, bool current) {
-    index_ = index;
-    bool changed = number_.setText(QStringLiteral("%1").arg(index + 1, 2, 10, QLatin1Char('0')));
-    changed = name_.setText(track.fileName()) || changed;
-    changed = location_.setText(trackLocation(texts, track)) || changed;
+    // Lists re-sync every row at each poll; most polls change nothing a row shows.
+    const bool newEntry = index_ < 0 || track.name != shown_.name || track.subsong != shown_.subsong;
+    const bool newTexts = texts.localeName() != locale_;
+    if (index == index_ && !newEntry && !newTexts && current == isChecked()) {
+        return;
+    }
+    bool changed = false;
+    if (index != index_) {
+        index_ = index;
+        changed = number_.setText(QStringLiteral("%1").arg(index + 1, 2, 10, QLatin1Char('0')));
+    }
+    if (newEntry) {
+        shown_ = track;
+        changed = name_.setText(track.fileName()) || changed;
+    }
+    if (newEntry || newTexts) {
+        locale_ = texts.localeName();
+        changed = location_.setText(trackLocation(texts, track)) || changed;
+    }
     if (changed) {
         setAccessibleName(number_.text() + QLatin1Char(' ') + name_.text());
         update();

@@ -55,6 +55,9 @@ protected:
 
 private:
     int index_ = -1;
+    // What the texts were made from.
+    Track shown_;
+    QString locale_;
     TextPainter number_;
     TextPainter name_;
     TextPainter location_;

@@ -86,12 +86,12 @@ void PlaylistView::sync(const AppLocalizations& texts, const PlaylistInfo& playl
             const Track entry = (*tracks)[i];
             row.setTap([&controller, entry] { controller.playNow(entry); });
             row.setEntries([this, &controller, id, entry, i](QMenu& menu) {
-                const AppLocalizations& texts = l10n(this);
-                menu.addAction(texts.playNow(), [&controller, entry] { controller.playNow(entry); });
-                menu.addAction(texts.playPlaylistFromHere(), [&controller, id, i] { controller.loadPlaylist(id, i); });
-                menu.addAction(texts.addToQueue(), [this, &controller, entry] { enqueue(this, controller, {entry}); });
+                const AppLocalizations& words = l10n(this);
+                menu.addAction(words.playNow(), [&controller, entry] { controller.playNow(entry); });
+                menu.addAction(words.playPlaylistFromHere(), [&controller, id, i] { controller.loadPlaylist(id, i); });
+                menu.addAction(words.addToQueue(), [this, &controller, entry] { enqueue(this, controller, {entry}); });
                 menu.addAction(new MenuSeparator(&menu));
-                menu.addAction(texts.removeFromPlaylist(),
+                menu.addAction(words.removeFromPlaylist(),
                                [&controller, id, i] { controller.removeFromPlaylist(id, i); });
             });
         },

@@ -44,20 +44,20 @@ void QueueView::sync(const AppLocalizations& texts) {
         [this, &controller, store](EntryRow& row, int i) {
             row.setTap([&controller, i] { controller.playIndex(i); });
             row.setEntries([this, &controller, store, i](QMenu& menu) {
-                const AppLocalizations& texts = l10n(this);
-                menu.addAction(texts.play(), [&controller, i] { controller.playIndex(i); });
+                const AppLocalizations& words = l10n(this);
+                menu.addAction(words.play(), [&controller, i] { controller.playIndex(i); });
                 if (store && !controller.playlists().empty()) {
                     auto* playlists = new Menu(&menu);
                     styleMenu(*playlists);
-                    playlists->setTitle(texts.addToPlaylistMenu());
+                    playlists->setTitle(words.addToPlaylistMenu());
                     playlistMenuItems(*playlists, this, controller, [&controller, i] {
-                        const std::vector<Track>& queue = controller.queue();
-                        return i < static_cast<int>(queue.size()) ? std::vector<Track>{queue[i]} : std::vector<Track>{};
+                        const std::vector<Track>& now = controller.queue();
+                        return i < static_cast<int>(now.size()) ? std::vector<Track>{now[i]} : std::vector<Track>{};
                     });
                     menu.addMenu(playlists);
                 }
                 menu.addAction(new MenuSeparator(&menu));
-                menu.addAction(texts.removeFromQueue(), [&controller, i] { controller.removeTrack(i); });
+                menu.addAction(words.removeFromQueue(), [&controller, i] { controller.removeTrack(i); });
             });
         },
         [&controller](int from, int to) { controller.moveTrack(from, to); },

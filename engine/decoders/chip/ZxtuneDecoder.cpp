@@ -2,11 +2,17 @@
 
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
+#include "decoders/chip/AscModule.h"
 #include "decoders/chip/AycStream.h"
+#include "decoders/chip/FtcModule.h"
+#include "decoders/chip/GtrModule.h"
+#include "decoders/chip/PscModule.h"
 #include "decoders/chip/PsgStream.h"
+#include "decoders/chip/PsmModule.h"
 #include "decoders/chip/Pt1Module.h"
 #include "decoders/chip/Pt2Module.h"
 #include "decoders/chip/Pt3Module.h"
+#include "decoders/chip/SqtModule.h"
 #include "decoders/chip/StcModule.h"
 #include "decoders/chip/StpModule.h"
 #include "decoders/chip/VortexText.h"
@@ -32,6 +38,13 @@ constexpr Format kFormats[] = {
     {zx::isPsg, zx::readPsg},
     {zx::isVortexText, zx::readVortexText},
     {zx::isStc, zx::readStc},
+    // Later trackers, recognised by their header's tables.
+    {zx::isAsc, zx::readAsc},
+    {zx::isSqt, zx::readSqt},
+    {zx::isPsc, zx::readPsc},
+    {zx::isFtc, zx::readFtc},
+    {zx::isGtr, zx::readGtr},
+    {zx::isPsm, zx::readPsm},
     // Pro Tracker 1 and 2, Sound Tracker Pro, CPC streams.
     {zx::isPt2, zx::readPt2},
     {zx::isPt1, zx::readPt1},
@@ -230,8 +243,9 @@ std::string_view ZxtuneDecoderFactory::name() const {
 
 std::string_view ZxtuneDecoderFactory::description() const {
     return "ZX Spectrum e Amstrad CPC: moduli di Pro Tracker 1, 2 e 3 e Vortex Tracker (PT1, PT2, PT3, TXT, anche "
-           "TurboSound) e di Sound Tracker e Sound Tracker Pro (STC, STP), e flussi PSG e AYC, con i player di "
-           "Quaverlark su un AY-3-8910 emulato";
+           "TurboSound), di Sound Tracker e Sound Tracker Pro (STC, STP), di ASC Sound Master (ASC, AS0), di "
+           "SQ-Tracker (SQT), di Pro Sound Creator (PSC), di Fast Tracker (FTC), di Global Tracker (GTR) e di Pro "
+           "Sound Maker (PSM), e flussi PSG e AYC, con i player di Quaverlark su un AY-3-8910 emulato";
 }
 
 std::int32_t ZxtuneDecoderFactory::probe(const SourceFile& source) {

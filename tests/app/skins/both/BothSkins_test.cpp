@@ -267,13 +267,13 @@ TEST_F(BothSkins, JapaneseAndChineseTextsDrawWithTheCjkFaces) {
     }
 }
 
-// Whether a widget is a control: a screen reader announces it as one, or it takes taps under its
-// own click cursor.
+// Whether a widget is a control: a screen reader announces it as one (text fields included), or it
+// takes taps under its own click cursor.
 bool isControl(QWidget* widget, QAccessibleInterface* accessible) {
     static const std::set<QAccessible::Role> controls{
         QAccessible::PushButton,     QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ButtonMenu,
         QAccessible::ButtonDropDown, QAccessible::Slider,   QAccessible::Dial,        QAccessible::SpinBox,
-        QAccessible::ComboBox,       QAccessible::PageTab,  QAccessible::Link,
+        QAccessible::ComboBox,       QAccessible::PageTab,  QAccessible::Link,        QAccessible::EditableText,
     };
     const bool ownClickCursor =
         widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor;

@@ -246,6 +246,39 @@ TEST_F(RetroBrowser, DraggingANumberMovesTheEntryAndItsCurrentMark) {
     EXPECT_EQ(refsOf(controller->queue())[0], "/m/d.mod");
 }
 
+TEST_F(RetroBrowser, ARowShowsWhatItWasLastSyncedWith) {
+    const auto en = catalogue("en");
+    const auto ja = catalogue("ja");
+    const Track whole{"r1", "/m/chip/a.mod", std::nullopt};
+    const Track second{"r1", "/m/chip/a.mod", 1};
+    const Track other{"r2", "/m/game/b.nsf", std::nullopt};
+    struct Step {
+        const char* name;
+        const AppLocalizations* texts;
+        int index;
+        Track track;
+        bool current;
+    };
+    const std::vector<Step> steps{
+        {"first", en.get(), 0, whole, false},       {"unchanged", en.get(), 0, whole, false},
+        {"made current", en.get(), 0, whole, true}, {"moved", en.get(), 4, whole, true},
+        {"subsong", en.get(), 4, second, true},     {"language", ja.get(), 4, second, true},
+        {"other entry", ja.get(), 4, other, false}, {"back", en.get(), 0, whole, false},
+    };
+    retro::EntryRow row;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        row.sync(*step.texts, step.index, step.track, step.current);
+        EXPECT_EQ(row.index(), step.index);
+        EXPECT_EQ(row.number(), QStringLiteral("%1").arg(step.index + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(row.name(), step.track.fileName());
+        EXPECT_EQ(row.location(), trackLocation(*step.texts, step.track));
+        EXPECT_EQ(row.isChecked(), step.current);
+        EXPECT_EQ(row.accessibleName(), row.number() + QLatin1Char(' ') + row.name());
+        EXPECT_EQ(row.menu()->accessibleName(), step.texts->more());
+    }
+}
+
 TEST_F(RetroBrowser, APlaylistShowsItsButtonsRowsAndCurrentEntry) {
     const std::int64_t empty = *controller->createPlaylist("Nothing");
     const std::int64_t full = *controller->createPlaylist(

@@ -216,6 +216,443 @@ inline Bytes makeStc(const StcSpec& spec) {
     return out;
 }
 
+// An ASC Sound Master module, version 1 or (without a loop position) 0. Pattern `p` of the list is
+// number p; channel A's bytes end with the 0xFF that ends the pattern.
+struct AscSpec {
+    int version = 1;
+    int tempo = 3;
+    int loop = 0;
+    std::string title;  // with an author, written after the positions as rippers keep them
+    std::string author;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> positions;
+    std::vector<Bytes> samples;   // three bytes a line; sample 0 up, the rest point at sample 0
+    std::vector<Bytes> ornaments; // two bytes a line; ornament 0 up, the rest point at ornament 0
+};
+
+// A line that ends its sample or ornament and loops on itself.
+inline constexpr std::uint8_t kAscLastLine = 0xE0;
+
+// One line at level 15, tone alone.
+inline Bytes ascToneSample() {
+    return {kAscLastLine, 0, 0xF8};
+}
+
+// Shifts the note by `shift` once, then stays there: ornament lines add up.
+inline Bytes ascShiftOrnament(int shift) {
+    return {0, static_cast<std::uint8_t>(shift), kAscLastLine, 0};
+}
+
+// A channel that sounds `note` with sample and ornament for `rows` rows at volume 15.
+inline Bytes ascNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0xA0 + sample), static_cast<std::uint8_t>(0xC0 + ornament), 0xEF,
+            static_cast<std::uint8_t>(0x60 + rows - 1), static_cast<std::uint8_t>(note)};
+}
+
+inline Bytes ascRest(int rows) {
+    return {static_cast<std::uint8_t>(0x60 + rows - 1), 0x5F};
+}
+
+inline Bytes makeAsc(const AscSpec& spec) {
+    Bytes out = {static_cast<std::uint8_t>(spec.tempo)};
+    if (spec.version == 1) {
+        out.push_back(static_cast<std::uint8_t>(spec.loop));
+    }
+    const std::size_t pointers = out.size();
+    out.resize(pointers + 6);
+    out.push_back(static_cast<std::uint8_t>(spec.positions.size()));
+    for (int position : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(position));
+    }
+    if (!spec.title.empty()) {
+        const std::string id = "ASM COMPILATION OF ";
+        out.insert(out.end(), id.begin(), id.end());
+        Bytes names(44, ' ');
+        std::copy(spec.title.begin(), spec.title.end(), names.begin());
+        std::copy_n(" BY ", 4, names.begin() + 20);
+        std::copy(spec.author.begin(), spec.author.end(), names.begin() + 24);
+        out.insert(out.end(), names.begin(), names.end());
+    }
+    const std::size_t patterns = out.size();
+    putLe16(out, pointers, static_cast<std::uint32_t>(patterns));
+    out.resize(patterns + 6 * spec.patterns.size());
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, patterns + 6 * p + 2 * c, static_cast<std::uint32_t>(out.size() - patterns));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    // The sample list, then the ornament list, each with its lines after it.
+    const auto list = [&out](std::size_t pointer, const std::vector<Bytes>& items) {
+        const std::size_t at = out.size();
+        putLe16(out, pointer, static_cast<std::uint32_t>(at));
+        out.resize(at + 64);
+        std::vector<std::size_t> offsets;
+        for (const Bytes& item : items) {
+            offsets.push_back(out.size() - at);
+            out.insert(out.end(), item.begin(), item.end());
+        }
+        for (std::size_t i = 0; i < 32; ++i) {
+            putLe16(out, at + 2 * i, static_cast<std::uint32_t>(i < offsets.size() ? offsets[i] : offsets[0]));
+        }
+    };
+    list(pointers + 2, spec.samples);
+    list(pointers + 4, spec.ornaments);
+    return out;
+}
+
+// An SQ-Tracker compiled module, its tables holding addresses as if loaded at `address`. Samples,
+// ornaments and patterns count from 1; a position names the patterns of channels A, B and C.
+struct SqtSpec {
+    int address = 0xC000;
+    int tempo = 3;
+    std::vector<Bytes> samples;   // loop, loop length, 32 lines of 3 bytes
+    std::vector<Bytes> ornaments; // loop, loop length, 32 shifts
+    std::vector<Bytes> patterns;  // row count, then the rows
+    std::vector<std::array<int, 3>> positions;
+    int loop = 0;
+};
+
+// 32 lines at level 15, tone alone, looping over all of them.
+inline Bytes sqtToneSample() {
+    Bytes sample(98, 0);
+    sample[1] = 32;
+    for (std::size_t line = 0; line < 32; ++line) {
+        sample[2 + 3 * line] = 0x0F;
+        sample[3 + 3 * line] = 0x40;
+    }
+    return sample;
+}
+
+inline Bytes sqtOrnament(int shift) {
+    Bytes ornament(34, static_cast<std::uint8_t>(shift));
+    ornament[0] = 0;
+    ornament[1] = 32;
+    return ornament;
+}
+
+// A pattern of `rows` rows (2 to 17) that sounds `note` with sample and ornament in its first.
+inline Bytes sqtNotePattern(int rows, int note, int sample, int ornament) {
+    return {static_cast<std::uint8_t>(rows), static_cast<std::uint8_t>(note),
+            static_cast<std::uint8_t>(0xC0 | sample << 1 | ornament >> 4), static_cast<std::uint8_t>(ornament << 4),
+            static_cast<std::uint8_t>(0xA0 + rows - 2)};
+}
+
+inline Bytes sqtRestPattern(int rows) {
+    return {static_cast<std::uint8_t>(rows), 0x6F, static_cast<std::uint8_t>(0xA0 + rows - 2)};
+}
+
+inline Bytes makeSqt(const SqtSpec& spec) {
+    Bytes out(12, 0);
+    const auto address = [&](std::size_t offset) { return static_cast<std::uint32_t>(offset + spec.address); };
+    // The three tables, each pointed at two bytes before its first entry.
+    std::size_t at = out.size();
+    std::array<std::size_t, 3> tables{};
+    const std::vector<Bytes>* items[] = {&spec.samples, &spec.ornaments, &spec.patterns};
+    for (std::size_t t = 0; t < 3; ++t) {
+        tables[t] = at;
+        putLe16(out, 2 + 2 * t, address(at - 2));
+        at += 2 * items[t]->size();
+    }
+    out.resize(at);
+    for (std::size_t t = 0; t < 3; ++t) {
+        for (std::size_t i = 0; i < items[t]->size(); ++i) {
+            putLe16(out, tables[t] + 2 * i, address(out.size()));
+            out.insert(out.end(), (*items[t])[i].begin(), (*items[t])[i].end());
+        }
+    }
+    putLe16(out, 8, address(out.size()));
+    putLe16(out, 10, address(out.size() + 7 * static_cast<std::size_t>(spec.loop)));
+    for (const auto& position : spec.positions) {
+        for (std::size_t c = 3; c-- > 0;) {
+            out.insert(out.end(), {static_cast<std::uint8_t>(0x80 | position[c]), 0});
+        }
+        out.push_back(static_cast<std::uint8_t>(spec.tempo));
+    }
+    out.insert(out.end(), 7, 0);
+    putLe16(out, 0, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+// A Pro Sound Creator module of version 1.04, whose sample and ornament offsets count from their
+// tables. Each sample and ornament is stored after an unused byte; positions name their pattern.
+struct PscSpec {
+    int tempo = 3;
+    std::string title;
+    std::string author;
+    std::vector<Bytes> samples;   // 6 bytes a line, numbered from 0
+    std::vector<Bytes> ornaments; // 2 bytes a line, numbered from 0
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> positions;
+    int rows = 16;
+    int loop = 0;
+};
+
+// Line flags mark loop start, loop end and the last line when their bit is clear.
+inline constexpr std::uint8_t kPscLoopedLast = 0x00;
+
+// One line at level 15, tone alone (envelope and noise off), looping on itself.
+inline Bytes pscToneSample() {
+    return {0, 0, 0, 0x0F, kPscLoopedLast | 0x18, 0};
+}
+
+// Moves the note by `shift` once, then holds it there.
+inline Bytes pscShiftOrnament(int shift) {
+    return {0xE0, static_cast<std::uint8_t>(shift), kPscLoopedLast, 0};
+}
+
+// A channel that sounds `note` at volume 15 with sample and ornament, then rests `rows - 1` rows.
+inline Bytes pscNote(int note, int sample, int ornament, int rows) {
+    return {0x66, static_cast<std::uint8_t>(0x80 + sample), static_cast<std::uint8_t>(0xA0 + ornament),
+            static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(0xC0 + rows - 1)};
+}
+
+inline Bytes pscRest(int rows) {
+    return {0x7C, static_cast<std::uint8_t>(0xC0 + rows - 1)};
+}
+
+inline Bytes makePsc(const PscSpec& spec) {
+    std::string id = "PSC V1.04 COMPILATION OF ";
+    id += (spec.title + std::string(20, ' ')).substr(0, 20) + " BY " + (spec.author + std::string(20, ' ')).substr(0, 20);
+    Bytes out(id.begin(), id.end());
+    out.resize(76 + 2 * spec.samples.size() + 2 * spec.ornaments.size());
+    const std::size_t ornamentTable = 76 + 2 * spec.samples.size();
+    putLe16(out, 69, static_cast<std::uint32_t>(out.size()));
+    out[73] = static_cast<std::uint8_t>(spec.tempo);
+    putLe16(out, 74, static_cast<std::uint32_t>(ornamentTable));
+    for (std::size_t i = 0; i < spec.samples.size(); ++i) {
+        out.push_back(static_cast<std::uint8_t>(i));
+        putLe16(out, 76 + 2 * i, static_cast<std::uint32_t>(out.size() - 76));
+        out.insert(out.end(), spec.samples[i].begin(), spec.samples[i].end());
+    }
+    for (std::size_t i = 0; i < spec.ornaments.size(); ++i) {
+        out.push_back(static_cast<std::uint8_t>(i));
+        putLe16(out, ornamentTable + 2 * i, static_cast<std::uint32_t>(out.size() - ornamentTable));
+        out.insert(out.end(), spec.ornaments[i].begin(), spec.ornaments[i].end());
+    }
+    std::vector<std::array<std::size_t, 3>> channels;
+    for (const auto& pattern : spec.patterns) {
+        channels.push_back({});
+        for (std::size_t c = 0; c < 3; ++c) {
+            channels.back()[c] = out.size();
+            out.insert(out.end(), pattern[c].begin(), pattern[c].end());
+        }
+    }
+    putLe16(out, 71, static_cast<std::uint32_t>(out.size()));
+    for (int pattern : spec.positions) {
+        const std::size_t at = out.size();
+        out.resize(at + 8);
+        out[at] = static_cast<std::uint8_t>(pattern);
+        out[at + 1] = static_cast<std::uint8_t>(spec.rows);
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, at + 2 + 2 * c, static_cast<std::uint32_t>(channels[static_cast<std::size_t>(pattern)][c]));
+        }
+    }
+    out.insert(out.end(), {static_cast<std::uint8_t>(spec.loop), 0xFF, 0, 0});
+    return out;
+}
+
+// A Fast Tracker module as if saved at `address`, which its tables hold. Channel A's bytes end with
+// the 0xFF that ends the pattern; positions name a pattern and its transposition.
+struct FtcSpec {
+    int address = 0x8000;
+    int tempo = 3;
+    int loop = 0;
+    std::uint8_t table = 2; // Fast Tracker's own note table
+    std::string title;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions;
+    std::vector<Bytes> samples;   // line count - 1, loop, last line, 5 bytes a line; from 0
+    std::vector<Bytes> ornaments; // line count - 1, loop, last line, 2 bytes a line; from 0
+};
+
+// One line at level 15, tone alone.
+inline Bytes ftcToneSample() {
+    return {0, 0, 0, 0x40, 0, 0, 0x0F, 0};
+}
+
+// One line shifting the note by `shift` without keeping the shift.
+inline Bytes ftcOrnament(int shift) {
+    return {0, 0, 0, 0, static_cast<std::uint8_t>(shift)};
+}
+
+// A channel that sounds `note` at volume 15 with sample and ornament, then `rows - 1` empty rows.
+inline Bytes ftcNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(sample), 0x2F, static_cast<std::uint8_t>(0xCC + ornament),
+            static_cast<std::uint8_t>(0x60 + note), static_cast<std::uint8_t>(0x40 + rows - 2)};
+}
+
+inline Bytes ftcRest(int rows) {
+    return {0x30, static_cast<std::uint8_t>(0x40 + rows - 2)};
+}
+
+inline Bytes makeFtc(const FtcSpec& spec) {
+    std::string id = "Module: " + (spec.title + std::string(42, ' ')).substr(0, 42);
+    id += static_cast<char>(spec.table);
+    id += "Fast Tracker 1.0  ";
+    Bytes out(id.begin(), id.end());
+    out.resize(212);
+    out[69] = static_cast<std::uint8_t>(spec.tempo);
+    out[70] = static_cast<std::uint8_t>(spec.loop);
+    const auto address = [&](std::size_t offset) { return static_cast<std::uint32_t>(offset + spec.address); };
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(transposition)});
+    }
+    out.push_back(0xFF);
+    putLe16(out, 75, static_cast<std::uint32_t>(out.size()));
+    const std::size_t table = out.size();
+    out.resize(table + 6 * spec.patterns.size());
+    out.insert(out.end(), {0xFF, 0xFF});
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, table + 6 * p + 2 * c, address(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    // Unused numbers point at the first sample or ornament.
+    const auto objects = [&](std::size_t field, std::size_t count, const std::vector<Bytes>& items) {
+        std::vector<std::size_t> at;
+        for (const Bytes& item : items) {
+            at.push_back(out.size());
+            out.insert(out.end(), item.begin(), item.end());
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            putLe16(out, field + 2 * i, address(i < at.size() ? at[i] : at[0]));
+        }
+    };
+    objects(82, 32, spec.samples);
+    objects(146, 33, spec.ornaments);
+    return out;
+}
+
+// A Global Tracker module (version 1.1) as if saved at `address`. Channel A's bytes end with the
+// 0xFF that ends the pattern; positions name patterns.
+struct GtrSpec {
+    int address = 0xC000;
+    int tempo = 3;
+    int loop = 0;
+    std::string title;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> positions;
+    std::vector<Bytes> samples;   // loop and length in bytes, 4 bytes a line; from 0
+    std::vector<Bytes> ornaments; // loop, length, a shift a line; from 0
+};
+
+// One line at level 15, tone alone.
+inline Bytes gtrToneSample() {
+    return {0, 4, 0x0F, 0x40, 0, 0};
+}
+
+inline Bytes gtrOrnament(int shift) {
+    return {0, 1, static_cast<std::uint8_t>(shift)};
+}
+
+// A channel that sounds `note` with sample and ornament for `rows` rows.
+inline Bytes gtrNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x60 + sample), static_cast<std::uint8_t>(0x70 + ornament), 0xEF,
+            static_cast<std::uint8_t>(0x80 + rows - 1), static_cast<std::uint8_t>(note)};
+}
+
+inline Bytes gtrRest(int rows) {
+    return {static_cast<std::uint8_t>(0x80 + rows - 1), 0xE0};
+}
+
+inline Bytes makeGtr(const GtrSpec& spec) {
+    Bytes out(295, 0);
+    out[0] = static_cast<std::uint8_t>(spec.tempo);
+    std::copy_n("GTR", 3, out.begin() + 1);
+    out[4] = 0x11;
+    putLe16(out, 5, static_cast<std::uint32_t>(spec.address));
+    std::copy(spec.title.begin(), spec.title.end(), out.begin() + 7);
+    out[293] = static_cast<std::uint8_t>(spec.positions.size());
+    out[294] = static_cast<std::uint8_t>(spec.loop);
+    for (int pattern : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(6 * pattern));
+    }
+    const auto address = [&](std::size_t offset) { return static_cast<std::uint32_t>(offset + spec.address); };
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, 101 + 6 * p + 2 * c, address(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    for (std::size_t i = 0; i < spec.samples.size(); ++i) {
+        putLe16(out, 39 + 2 * i, address(out.size()));
+        out.insert(out.end(), spec.samples[i].begin(), spec.samples[i].end());
+    }
+    for (std::size_t i = 0; i < spec.ornaments.size(); ++i) {
+        putLe16(out, 69 + 2 * i, address(out.size()));
+        out.insert(out.end(), spec.ornaments[i].begin(), spec.ornaments[i].end());
+    }
+    return out;
+}
+
+// A Pro Sound Maker compiled module. Notes count down from the channel's last note, 48 at each
+// pattern's start; a byte from 0xFC on where a row starts ends the pattern. Positions name a pattern
+// and its transposition; `loop` -1 makes a module without loop.
+struct PsmSpec {
+    std::string title;
+    int tempo = 3;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions;
+    int loop = -1;
+    std::vector<Bytes> samples;   // lines - 1, loops and loop start, 3 bytes a line; from 0
+    std::vector<Bytes> ornaments; // lines - 1, 0x80 + loop start, a shift a line; from 0
+};
+
+// One line at level 15, tone alone, looping.
+inline Bytes psmToneSample() {
+    return {0, 0x20, 0x8F, 0, 0};
+}
+
+inline Bytes psmOrnament(int shift) {
+    return {0, 0x80, static_cast<std::uint8_t>(shift)};
+}
+
+// A channel that sounds the note `down` semitones below 48 (wrapping at 96) at volume 15 with
+// sample and ornament, then rests `rows - 1` rows.
+inline Bytes psmNote(int down, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x61 + sample), static_cast<std::uint8_t>(0x70 + ornament), 0x9F,
+            static_cast<std::uint8_t>(0xB8 + rows - 1), static_cast<std::uint8_t>(down), 0xFF};
+}
+
+inline Bytes psmRest(int rows) {
+    return {static_cast<std::uint8_t>(0xB8 + rows - 1), 0x60, 0xFF};
+}
+
+inline Bytes makePsm(const PsmSpec& spec) {
+    Bytes out(8, 0);
+    out.insert(out.end(), {'p', 's', 'm', '1', 0});
+    out.insert(out.end(), spec.title.begin(), spec.title.end());
+    putLe16(out, 0, static_cast<std::uint32_t>(out.size()));
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(pattern), static_cast<std::uint8_t>(transposition)});
+    }
+    out.insert(out.end(), {0xFF, static_cast<std::uint8_t>(spec.loop < 0 ? 0xFF : spec.loop)});
+    const auto table = [&](std::size_t field, const std::vector<Bytes>& items) {
+        const std::size_t at = out.size();
+        putLe16(out, field, static_cast<std::uint32_t>(at));
+        out.resize(at + 2 * items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            putLe16(out, at + 2 * i, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), items[i].begin(), items[i].end());
+        }
+    };
+    table(2, spec.samples);
+    table(4, spec.ornaments);
+    const std::size_t patterns = out.size();
+    putLe16(out, 6, static_cast<std::uint32_t>(patterns));
+    out.resize(patterns + 7 * spec.patterns.size());
+    for (std::size_t p = 0; p < spec.patterns.size(); ++p) {
+        out[patterns + 7 * p] = static_cast<std::uint8_t>(spec.tempo);
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, patterns + 7 * p + 1 + 2 * c, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), spec.patterns[p][c].begin(), spec.patterns[p][c].end());
+        }
+    }
+    return out;
+}
+
 // A Vortex Tracker text module from its sections' lines; `rows` of a pattern that holds one note
 // in channel A ("A-4 1.1F": sample 1, ornament 1, volume 15) and nothing else.
 inline std::string vortexPattern(int number, const std::string& channelA, int rows) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 
 namespace qz {
 namespace {
@@ -51,7 +52,7 @@ struct Tune {
     double pass = 0;      // seconds of one pass through the module
     double loopStart = 0; // seconds
     bool tracked = true;
-    std::string title = "Test";
+    bool titled = true; // carries the title "Test" and the author below
     std::string author = "Quaverlark";
     std::string platform = "zxspectrum";
 
@@ -70,6 +71,87 @@ test::Pt3Spec pt3Spec() {
     spec.samples = {test::pt3ToneSample()};
     spec.ornaments = {{0, 1, 0}, {0, 1, 12}};
     return spec;
+}
+
+// A-4 moved an octave up by ornament 1 (in ASC's numbers, two above), then E-5, each for 16 rows.
+test::AscSpec ascSpec(int version) {
+    test::AscSpec asc;
+    asc.version = version;
+    asc.loop = 1;
+    asc.title = "Test";
+    asc.author = "Quaverlark";
+    const Bytes rest = test::ascRest(16);
+    asc.patterns = {{test::ascNote(47, 0, 1, 16), rest, rest}, {test::ascNote(54, 0, 0, 16), rest, rest}};
+    asc.patterns[0][0].push_back(0xFF);
+    asc.patterns[1][0].push_back(0xFF);
+    asc.positions = {0, 1};
+    asc.samples = {test::ascToneSample()};
+    asc.ornaments = {{test::kAscLastLine, 0}, test::ascShiftOrnament(12)};
+    return asc;
+}
+
+// Channel A: A-4 an octave up by ornament 1, then E-5; channels B and C rest.
+test::SqtSpec sqtSpec() {
+    test::SqtSpec sqt;
+    sqt.samples = {test::sqtToneSample()};
+    sqt.ornaments = {test::sqtOrnament(12)};
+    sqt.patterns = {test::sqtNotePattern(16, 45, 1, 1), test::sqtRestPattern(16), test::sqtNotePattern(16, 52, 1, 0)};
+    sqt.positions = {{1, 2, 2}, {3, 2, 2}};
+    sqt.loop = 1;
+    return sqt;
+}
+
+test::PscSpec pscSpec() {
+    test::PscSpec psc;
+    psc.title = "Test";
+    psc.author = "Quaverlark";
+    psc.samples = {test::pscToneSample()};
+    psc.ornaments = {{test::kPscLoopedLast, 0}, test::pscShiftOrnament(12)};
+    const Bytes rest = test::pscRest(16);
+    psc.patterns = {{test::pscNote(47, 0, 1, 16), rest, rest}, {test::pscNote(54, 0, 0, 16), rest, rest}};
+    psc.positions = {0, 1};
+    psc.loop = 1;
+    return psc;
+}
+
+test::FtcSpec ftcSpec() {
+    test::FtcSpec ftc;
+    ftc.title = "Test";
+    ftc.samples = {test::ftcToneSample()};
+    ftc.ornaments = {test::ftcOrnament(0), test::ftcOrnament(12)};
+    const Bytes rest = test::ftcRest(16);
+    ftc.patterns = {{test::ftcNote(45, 0, 1, 16), rest, rest}, {test::ftcNote(50, 0, 0, 16), rest, rest}};
+    ftc.patterns[0][0].push_back(0xFF);
+    ftc.patterns[1][0].push_back(0xFF);
+    ftc.positions = {{0, 0}, {1, 2}};
+    ftc.loop = 1;
+    return ftc;
+}
+
+test::GtrSpec gtrSpec() {
+    test::GtrSpec gtr;
+    gtr.title = "Test";
+    gtr.samples = {test::gtrToneSample()};
+    gtr.ornaments = {test::gtrOrnament(0), test::gtrOrnament(12)};
+    const Bytes rest = test::gtrRest(16);
+    gtr.patterns = {{test::gtrNote(47, 0, 1, 16), rest, rest}, {test::gtrNote(54, 0, 0, 16), rest, rest}};
+    gtr.patterns[0][0].push_back(0xFF);
+    gtr.patterns[1][0].push_back(0xFF);
+    gtr.positions = {0, 1};
+    gtr.loop = 1;
+    return gtr;
+}
+
+test::PsmSpec psmSpec() {
+    test::PsmSpec psm;
+    psm.title = "Test";
+    psm.samples = {test::psmToneSample()};
+    psm.ornaments = {test::psmOrnament(0), test::psmOrnament(12)};
+    const Bytes rest = test::psmRest(16);
+    psm.patterns = {{test::psmNote(3, 0, 1, 16), rest, rest}, {test::psmNote(94, 0, 0, 16), rest, rest}};
+    psm.positions = {{0, 0}, {1, 2}};
+    psm.loop = 1;
+    return psm;
 }
 
 // The same two patterns in Pro Tracker 2.
@@ -116,7 +198,7 @@ std::vector<Tune> tunes() {
     test::PsgStream psg;
     psg.tone(1, 252).interrupts(50).tone(1, 168).interrupts(75);
     result.push_back({"tune.psg", psg.bytes, "PSG", 3, 1, test::kSpectrumClock / (16 * 252),
-                      test::kSpectrumClock / (16 * 168), 1.0, 2.5, 0, false, "", ""});
+                      test::kSpectrumClock / (16 * 168), 1.0, 2.5, 0, false, false});
 
     // The same notes as text; its second pattern sets ornament 0 again.
     const std::string text = test::vortexModule("0,L1", test::vortexPattern(0, "A-4 1.1F ....", 16) +
@@ -134,13 +216,42 @@ std::vector<Tune> tunes() {
     stc.positions = {{1, 0}, {2, 2}};
     stc.samples = {test::stcToneSample(1)};
     stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
-    result.push_back({"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0});
-    result.back().title = ""; // the compiler's signature
-    result.back().author = "";
+    result.push_back(
+        {"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0, true, false});
+
+    // ASC Sound Master's table starts a tone below C-1 too; version 0 loops to the start.
+    for (const int version : {1, 0}) {
+        const test::AscSpec asc = ascSpec(version);
+        result.push_back({version == 1 ? "tune.asc" : "tune.as0", test::makeAsc(asc), version == 1 ? "ASC" : "AS0", 3,
+                          0, noteHertz(57), noteHertz(52), 0.96, 1.92, version == 1 ? 0.96 : 0});
+    }
+
+    // SQ-Tracker's table is tuned to A at 436 Hz; its positions last as long as channel C's pattern.
+    const double sqtTuning = 436.0 / 440;
+    result.push_back({"tune.sqt", test::makeSqt(sqtSpec()), "SQT", 3, 0, sqtTuning * noteHertz(57),
+                      sqtTuning * noteHertz(52), 0.96, 1.92, 0.96, true, false});
+
+    // Pro Sound Creator plays on ASC's table; its ornaments move the note itself.
+    result.push_back(
+        {"tune.psc", test::makePsc(pscSpec()), "PSC", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // Fast Tracker's own table is tuned to A at 445.8 Hz; the second position transposes a tone up.
+    const double ftcTuning = 445.8 / 440;
+    result.push_back({"tune.ftc", test::makeFtc(ftcSpec()), "FTC", 3, 0, ftcTuning * noteHertz(57),
+                      ftcTuning * noteHertz(52), 0.96, 1.92, 0.96, true, true, ""});
+
+    // Global Tracker plays on Sound Tracker's table.
+    result.push_back({"tune.gtr", test::makeGtr(gtrSpec()), "GTR", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96,
+                      true, true, ""});
+
+    // Pro Sound Maker counts notes down from 48: 3 below is A-4, 94 below wraps to D-5, which the
+    // second position transposes to E-5.
+    result.push_back({"tune.psm", test::makePsm(psmSpec()), "PSM", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96,
+                      true, true, ""});
 
     // Pro Tracker 1 and 2 and Sound Tracker Pro: the table a tone low, as Sound Tracker's.
     result.push_back({"tune.pt2", test::makePt2(pt2Spec()), "PT2", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
-                      true, "Test", ""});
+                      true, true, ""});
 
     test::Pt1Spec pt1;
     const Bytes pt1Rest = test::pt1Rest(16);
@@ -151,12 +262,12 @@ std::vector<Tune> tunes() {
     pt1.loop = 1;
     pt1.samples = {test::pt1ToneSample()};
     pt1.ornaments = {test::pt1Ornament(0), test::pt1Ornament(12)};
-    result.push_back({"tune.pt1", test::makePt1(pt1), "PT1", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96, true,
-                      "Test", ""});
+    result.push_back(
+        {"tune.pt1", test::makePt1(pt1), "PT1", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96, true, true, ""});
 
     // The second position transposes its pattern up a tone.
     result.push_back({"tune.stp", test::makeStp(stpSpec()), "STP", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
-                      true, "", ""});
+                      true, false});
 
     // Pro Tracker 3.7 with both chips' patterns in one module: the second chip's counted from 0.
     test::Pt3Spec both = pt3Spec();
@@ -178,7 +289,7 @@ std::vector<Tune> tunes() {
         cpc[f][13] = 0xFF;
     }
     result.push_back({"tune.ayc", test::makeAyc(cpc, 0x0204), "AYC", 3, 1, 1e6 / (16 * 252), 1e6 / (16 * 168), 1.0, 2.5,
-                      0, false, "", "", "cpc"});
+                      0, false, false, "", "cpc"});
     return result;
 }
 
@@ -199,8 +310,8 @@ TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
         ASSERT_TRUE(info.duration.has_value());
         EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
         EXPECT_EQ(decoder->channels().size(), tune.channels);
-        EXPECT_EQ(info.title, tune.title);
-        EXPECT_EQ(info.author, tune.author);
+        EXPECT_EQ(info.title, tune.titled ? "Test" : ""); // STC: the compiler's signature is no title
+        EXPECT_EQ(info.author, tune.titled ? tune.author : "");
     }
 }
 
@@ -275,15 +386,6 @@ TEST(ZxtuneDecoder, EachFormatMutesPerVoice) {
         }
         expectPitch(renderFrames(*decoder, kRate / 2), tune.second, 0.05, 0.45);
     }
-}
-
-// A Sound Tracker Pro module that its player linked to its load address plays as the editor saved it.
-TEST(ZxtuneDecoder, LinkedSoundTrackerProModulesPlayAsSaved) {
-    test::StpSpec linked = stpSpec();
-    linked.address = 0xC000;
-    const Bytes bytes = test::makeStp(linked);
-    ASSERT_NE(bytes, test::makeStp(stpSpec()));
-    EXPECT_EQ(renderFrames(*open(bytes), 2 * kRate), renderFrames(*open(test::makeStp(stpSpec())), 2 * kRate));
 }
 
 TEST(ZxtuneDecoder, ChannelNamesCountTheChips) {
@@ -400,6 +502,97 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     EXPECT_EQ(test::openFailure([&] { return open(test::makeStc(stc)); }),
               "modulo STC danneggiato: il pattern della posizione 1 è vuoto");
 
+    // ASC: a channel past the end, an empty pattern, a sample outside the file; an ornament that
+    // never ends stops at the longest the editor makes, a pattern without end at 64 rows.
+    const auto ascFailure = [](const test::AscSpec& spec, const std::function<void(Bytes&)>& spoil) {
+        Bytes bytes = test::makeAsc(spec);
+        spoil(bytes);
+        return test::openFailure([&] { return open(bytes); });
+    };
+    const auto patternTable = [](const Bytes& bytes) { return std::size_t{bytes[2]} | std::size_t{bytes[3]} << 8; };
+    const std::string farChannel =
+        ascFailure(ascSpec(1), [&](Bytes& b) { test::putLe16(b, patternTable(b) + 2, 0xF000); });
+    EXPECT_EQ(farChannel.rfind("modulo ASC danneggiato: ", 0), 0u) << farChannel;
+    test::AscSpec empty = ascSpec(1);
+    empty.patterns[1][0] = {0xFF};
+    EXPECT_EQ(ascFailure(empty, [](Bytes&) {}), "modulo ASC danneggiato: il pattern della posizione 1 è vuoto");
+    test::AscSpec strayAsc = ascSpec(1);
+    strayAsc.patterns[0][0][0] = 0xA1;
+    const auto sampleList = [](const Bytes& b) { return std::size_t{b[4]} | std::size_t{b[5]} << 8; };
+    EXPECT_EQ(ascFailure(strayAsc, [&](Bytes& b) { test::putLe16(b, sampleList(b) + 2, 0xF000); }),
+              "modulo ASC danneggiato: il campione 1 è fuori dal file");
+
+    test::AscSpec endless = ascSpec(1);
+    endless.ornaments[1] = Bytes(200, 0);
+    endless.ornaments[1][1] = 12;
+    endless.ornaments[1][2] = 0x80; // the loop starts on the second line and has no end
+    const auto wandering = open(test::makeAsc(endless));
+    EXPECT_NEAR(*wandering->info().duration, 1.92 + 0.96 + 10, 1e-9);
+    expectPitch(renderFrames(*wandering, kRate), noteHertz(57), 0.1, 0.86);
+    test::AscSpec long64 = ascSpec(0);
+    long64.patterns = {{{}, test::ascRest(64), test::ascRest(64)}};
+    for (int row = 0; row < 100; ++row) {
+        long64.patterns[0][0].insert(long64.patterns[0][0].end(), {0x60, 0x5F});
+    }
+    long64.positions = {0};
+    EXPECT_NEAR(*open(test::makeAsc(long64))->info().duration, 2 * 64 * 3 / 50.0 + 10, 1e-9);
+
+    // SQT: a position naming a pattern that is not there, a pattern of more rows than the editor's.
+    test::SqtSpec missingPattern = sqtSpec();
+    missingPattern.positions[1][1] = 9;
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeSqt(missingPattern)); }),
+              "modulo SQT danneggiato: il pattern 9 non c'è");
+    test::SqtSpec tall = sqtSpec();
+    tall.patterns[2][0] = 200;
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeSqt(tall)); }),
+              "modulo SQT danneggiato: il pattern 3 ha 200 righe");
+
+    // PSC: a channel past the end, a position of no rows; an ornament past its table is none.
+    Bytes farPsc = test::makePsc(pscSpec());
+    const std::size_t pscPositions = std::size_t{farPsc[71]} | std::size_t{farPsc[72]} << 8;
+    test::putLe16(farPsc, pscPositions + 8 + 2, 0xF000);
+    const std::string farPscFailure = test::openFailure([&] { return open(farPsc); });
+    EXPECT_EQ(farPscFailure.rfind("modulo PSC danneggiato: ", 0), 0u) << farPscFailure;
+    Bytes noRows = test::makePsc(pscSpec());
+    noRows[pscPositions + 8 + 1] = 0;
+    EXPECT_EQ(test::openFailure([&] { return open(noRows); }),
+              "modulo PSC danneggiato: il pattern della posizione 1 è vuoto");
+    test::PscSpec unknownOrnament = pscSpec();
+    unknownOrnament.patterns[1][0] = test::pscNote(54, 0, 9, 16);
+    const auto plain = open(test::makePsc(unknownOrnament));
+    EXPECT_NEAR(*plain->info().duration, 1.92 + 0.96 + 10, 1e-9);
+    plain->seek(1.2);
+    expectPitch(renderFrames(*plain, kRate / 2), noteHertz(52), 0.05, 0.45);
+
+    // FTC: a pattern saved past the end of the file, a sample longer than the file.
+    test::FtcSpec farFtc = ftcSpec();
+    Bytes farFtcBytes = test::makeFtc(farFtc);
+    const std::size_t ftcTable = std::size_t{farFtcBytes[75]} | std::size_t{farFtcBytes[76]} << 8;
+    test::putLe16(farFtcBytes, ftcTable + 6 + 2, 0xF000);
+    const std::string farFtcFailure = test::openFailure([&] { return open(farFtcBytes); });
+    EXPECT_EQ(farFtcFailure.rfind("modulo FTC danneggiato: il pattern sta all'indirizzo 61440", 0), 0u)
+        << farFtcFailure;
+    test::FtcSpec longSample = ftcSpec();
+    longSample.samples[0][2] = 60;
+    const std::string longFailure = test::openFailure([&] { return open(test::makeFtc(longSample)); });
+    EXPECT_EQ(longFailure.rfind("modulo FTC danneggiato: ", 0), 0u) << longFailure;
+
+    // GTR: a sample number past the table; a pattern that never ends is cut at 64 rows.
+    test::GtrSpec badSample = gtrSpec();
+    badSample.patterns[0][0][0] = 0x6F;
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeGtr(badSample)); }),
+              "modulo GTR danneggiato: il campione 15 non c'è");
+    test::GtrSpec silentGtr = gtrSpec();
+    silentGtr.patterns = {{Bytes(100, 0xD0), Bytes(100, 0xD0), Bytes(100, 0xD0)}};
+    silentGtr.positions = {0};
+    silentGtr.loop = 0;
+    EXPECT_NEAR(*open(test::makeGtr(silentGtr))->info().duration, 2 * 64 * 3 / 50.0 + 10, 1e-9);
+
+    // PSM: a transposition past three octaves is no module of the editor's.
+    test::PsmSpec wide = psmSpec();
+    wide.positions[1].second = 40;
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.psm", test::makePsm(wide))), 0);
+
     // Text that names a missing pattern, or has a broken line.
     const std::string missing = test::vortexModule("0,1", test::vortexPattern(0, "A-4 1.1F ....", 4));
     EXPECT_EQ(test::openFailure([&] { return open(Bytes(missing.begin(), missing.end())); }),
@@ -407,6 +600,15 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     const std::string broken = test::vortexModule("0", test::vortexPattern(0, "H-4 1.1F ....", 4));
     EXPECT_EQ(test::openFailure([&] { return open(Bytes(broken.begin(), broken.end())); }),
               "modulo di testo di Vortex Tracker danneggiato: nota non valida: \"H-4\"");
+}
+
+// A Sound Tracker Pro module that its player linked to its load address plays as the editor saved it.
+TEST(ZxtuneDecoder, LinkedSoundTrackerProModulesPlayAsSaved) {
+    test::StpSpec linked = stpSpec();
+    linked.address = 0xC000;
+    const Bytes bytes = test::makeStp(linked);
+    ASSERT_NE(bytes, test::makeStp(stpSpec()));
+    EXPECT_EQ(renderFrames(*open(bytes), 2 * kRate), renderFrames(*open(test::makeStp(stpSpec())), 2 * kRate));
 }
 
 // The trackers without magic: a channel whose pattern lies past the end of the file fails with the
