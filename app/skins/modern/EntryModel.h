@@ -1,7 +1,7 @@
 #pragma once
 
+#include "skins/KeyedListModel.h"
 #include "skins/modern/EntryRow.h"
-#include "skins/modern/KeyedListModel.h"
 
 #include <optional>
 #include <vector>

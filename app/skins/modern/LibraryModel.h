@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skins/modern/KeyedListModel.h"
+#include "skins/KeyedListModel.h"
 #include "skins/modern/LibraryRow.h"
 
 namespace modern {

@@ -3,6 +3,8 @@
 #include "l10n/CoreText.h"
 #include "l10n/L10n.h"
 #include "player/PlayerController.h"
+#include "skins/LibraryPlaying.h"
+#include "skins/LibraryRows.h"
 #include "skins/SkinText.h"
 #include "skins/Sync.h"
 #include "skins/TextView.h"
@@ -409,20 +411,13 @@ void LibraryPanel::syncRows(const AppLocalizations& texts) {
         expanded_.clear();
         expandedRoot_ = browser.root();
     }
-    const std::vector<Track>& queue = controller_.queue();
-    const std::optional<int> current = controller_.currentIndex();
-    const Track* playing =
-        current && *current < static_cast<int>(queue.size()) ? &queue[static_cast<std::size_t>(*current)] : nullptr;
-    const QString playingKey = playing == nullptr
-                                   ? QString()
-                                   : playing->ref + QLatin1Char('#') + QString::number(playing->subsong.value_or(-1)) +
-                                         QLatin1Char('#') + QString::number(controller_.status().subsong);
+    const LibraryPlaying playing(controller_);
     const bool newLanguage = syncField(rowsLanguage_, texts.localeName());
-    if (!rowsDirty_ && !newLanguage && playingKey == playingKey_) {
+    if (!rowsDirty_ && !newLanguage && playing.key() == playingKey_) {
         return;
     }
     rowsDirty_ = false;
-    playingKey_ = playingKey;
+    playingKey_ = playing.key();
 
     const bool scanning = browser.scan().running || browser.pendingRoot().has_value();
     const bool filtered = !browser.browsing();
@@ -436,18 +431,17 @@ void LibraryPanel::syncRows(const AppLocalizations& texts) {
         syncVisible(clearFilters_, filtered);
     }
 
-    std::vector<LibraryModel::Keyed> rows;
-    rows.reserve(browser.folders().size() + browser.items().size() + 1);
-    for (const LibraryFacet& folder : browser.folders()) {
+    LibraryRowMakers<LibraryRow> make;
+    make.folder = [&](const LibraryFacet& folder) {
         LibraryRow row;
         row.kind = LibraryRow::Kind::folder;
         row.title = folder.name;
         row.subLine = tracksLabel(texts, folder.count);
         row.archive = looksLikeArchive(folder.name);
         row.folder = folder.name;
-        rows.push_back({QStringLiteral("d:") + folder.name, std::move(row)});
-    }
-    for (const LibraryItem& item : browser.items()) {
+        return row;
+    };
+    make.track = [&](const LibraryItem& item, bool expanded) {
         LibraryRow row;
         row.kind = LibraryRow::Kind::track;
         row.title = item.displayTitle();
@@ -469,38 +463,32 @@ void LibraryPanel::syncRows(const AppLocalizations& texts) {
         }
         row.subLine = sub.join(separator);
         row.duration = item.duration ? formatTime(*item.duration) : QString();
-        row.playing = playing != nullptr && playing->ref == item.ref;
+        row.playing = playing.track(item.ref);
         row.mark = platformColor(item.platform);
-        const auto found = expanded_.find(item.ref);
-        row.expanded = found != expanded_.end();
+        row.expanded = expanded;
         row.pill = item.subsongs >= 2 ? texts.subsongs(item.subsongs) : QString();
         row.track = item.toTrack();
-        rows.push_back({QStringLiteral("t:") + item.ref, row});
-        if (!row.expanded) {
-            continue;
+        return row;
+    };
+    make.subsong = [&](const LibraryItem& item, int i, const std::optional<LibraryItem>& looked) {
+        LibraryRow subsong;
+        subsong.kind = LibraryRow::Kind::subsong;
+        subsong.title = i == item.startSubsong && item.startSubsong > 0 ? texts.startSubsongLabel(i + 1)
+                                                                        : texts.subsongLabel(i + 1);
+        if (const std::optional<double> duration = subsongDuration(looked, i)) {
+            subsong.duration = formatTime(*duration);
         }
-        const std::optional<LibraryItem>& looked = found->second;
-        for (int i = 0; i < item.subsongs; ++i) {
-            LibraryRow subsong;
-            subsong.kind = LibraryRow::Kind::subsong;
-            subsong.title = i == item.startSubsong && item.startSubsong > 0 ? texts.startSubsongLabel(i + 1)
-                                                                            : texts.subsongLabel(i + 1);
-            if (looked && i < static_cast<int>(looked->durations.size()) && looked->durations[i]) {
-                subsong.duration = formatTime(*looked->durations[i]);
-            }
-            subsong.playing = playing != nullptr && playing->ref == item.ref &&
-                              (playing->subsong == i || (!playing->subsong && controller_.status().subsong == i));
-            subsong.track = item.toTrack(i);
-            rows.push_back({QStringLiteral("s:") + item.ref + QLatin1Char('#') + QString::number(i), subsong});
-        }
-    }
-    const int loaded = static_cast<int>(browser.items().size());
-    if (loaded < browser.total()) {
+        subsong.playing = playing.subsong(item.ref, i);
+        subsong.track = item.toTrack(i);
+        return subsong;
+    };
+    make.more = [&](int left) {
         LibraryRow more;
         more.kind = LibraryRow::Kind::more;
-        more.title = texts.moreTracks(browser.total() - loaded);
-        rows.push_back({QStringLiteral("more"), more});
-    }
+        more.title = texts.moreTracks(left);
+        return more;
+    };
+    std::vector<LibraryModel::Keyed> rows = libraryRows(browser, expanded_, make);
     list_->delegate().setPlaylists(controller_.store() != nullptr);
     list_->rows().setRows(std::move(rows));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LibraryItem.h"
+#include "skins/LibraryRows.h"
 #include "skins/modern/LibraryList.h"
 #include "skins/modern/MenuIconButton.h"
 #include "skins/modern/Panel.h"
@@ -121,7 +122,7 @@ private:
 
     bool showAllFormats_ = false;
     bool loadPending_ = false;
-    std::map<QString, std::optional<LibraryItem>> expanded_;
+    ExpandedTracks expanded_;
     QString expandedRoot_;
     // What the list shows: a change of it starts the list at the top.
     QString listIdentity_;

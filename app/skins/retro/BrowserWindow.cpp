@@ -1,5 +1,6 @@
 #include "BrowserWindow.h"
 
+#include "LibraryView.h"
 #include "PlaylistView.h"
 #include "QueueView.h"
 
@@ -16,7 +17,7 @@ BrowserWindow::BrowserWindow(PlayerController& controller, Tabs::Show show, QWid
 
 BrowserWindow::BrowserWindow(PlayerController& controller, Tabs::Show show, QWidget* body, QWidget* parent)
     : Window(body, true, parent), controller_(controller), tabs_(new Tabs(controller, std::move(show))),
-      views_(new QStackedWidget), queue_(new QueueView(controller)), library_(new QWidget),
+      views_(new QStackedWidget), queue_(new QueueView(controller)), library_(new LibraryView(controller)),
       playlist_(new PlaylistView(controller)) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -35,6 +36,8 @@ QWidget* BrowserWindow::shown() const {
 void BrowserWindow::sync(const AppLocalizations& texts, View view, const std::optional<PlaylistInfo>& playlist) {
     const QString dash = QStringLiteral(" — ");
     tabs_->sync(texts, view, playlist);
+    const bool reopened = view_ != view;
+    view_ = view;
     switch (view) {
     case View::queue:
         setTitle(texts.queue());
@@ -44,6 +47,11 @@ void BrowserWindow::sync(const AppLocalizations& texts, View view, const std::op
     case View::library: {
         const QString& root = controller_.browser().root();
         setTitle(root.isEmpty() ? texts.library() : texts.library() + dash + baseName(root));
+        // Chosen anew, the tab starts afresh.
+        if (reopened) {
+            library_->restart();
+        }
+        library_->sync(texts);
         views_->setCurrentWidget(library_);
         break;
     }

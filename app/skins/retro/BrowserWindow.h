@@ -14,6 +14,7 @@ class QStackedWidget;
 
 namespace retro {
 
+class LibraryView;
 class PlaylistView;
 class QueueView;
 
@@ -27,6 +28,7 @@ public:
 
     Tabs* tabs() const { return tabs_; }
     QueueView* queueView() const { return queue_; }
+    LibraryView* libraryView() const { return library_; }
     PlaylistView* playlistView() const { return playlist_; }
     // The view shown under the tabs.
     QWidget* shown() const;
@@ -38,8 +40,9 @@ private:
     Tabs* tabs_;
     QStackedWidget* views_;
     QueueView* queue_;
-    QWidget* library_;
+    LibraryView* library_;
     PlaylistView* playlist_;
+    std::optional<View> view_;
 };
 
 } // namespace retro

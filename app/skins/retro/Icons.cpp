@@ -24,6 +24,28 @@ constexpr std::array<PixelCell, 7> checkCells{
     {{6, 1, 1, 1}, {5, 2, 1, 1}, {4, 3, 1, 1}, {1, 3, 1, 1}, {2, 4, 1, 1}, {3, 5, 1, 1}, {3, 4, 1, 1}}};
 constexpr std::array<PixelCell, 3> moreCells{{{2, 7, 2, 2}, {7, 7, 2, 2}, {12, 7, 2, 2}}};
 constexpr std::array<PixelCell, 3> menuDownCells{{{1, 2, 6, 1}, {2, 3, 4, 1}, {3, 4, 2, 1}}};
+constexpr std::array<PixelCell, 9> homeCells{{{7, 1, 2, 1},
+                                              {6, 2, 4, 1},
+                                              {5, 3, 6, 1},
+                                              {4, 4, 8, 1},
+                                              {3, 5, 10, 1},
+                                              {2, 6, 12, 1},
+                                              {3, 7, 10, 3},
+                                              {3, 10, 4, 5},
+                                              {9, 10, 4, 5}}};
+constexpr std::array<PixelCell, 3> rightCells{{{2, 1, 1, 6}, {3, 2, 1, 4}, {4, 3, 1, 2}}};
+constexpr std::array<PixelCell, 9> crossCells{{{1, 1, 1, 1},
+                                               {6, 1, 1, 1},
+                                               {2, 2, 1, 1},
+                                               {5, 2, 1, 1},
+                                               {3, 3, 2, 2},
+                                               {2, 5, 1, 1},
+                                               {5, 5, 1, 1},
+                                               {1, 6, 1, 1},
+                                               {6, 6, 1, 1}}};
+constexpr std::array<PixelCell, 2> plusCells{{{7, 3, 2, 10}, {3, 7, 10, 2}}};
+constexpr std::array<PixelCell, 5> archiveCells{
+    {{1, 2, 14, 3}, {2, 6, 12, 2}, {2, 8, 4, 4}, {10, 8, 4, 4}, {2, 12, 12, 2}}};
 
 } // namespace
 
@@ -40,5 +62,11 @@ const PixelIconShape folder{folderCells, 16};
 const PixelIconShape check{checkCells, 8};
 const PixelIconShape menuDown{menuDownCells, 8};
 const PixelIconShape more{moreCells, 16};
+const PixelIconShape up{upCells, 8};
+const PixelIconShape home{homeCells, 16};
+const PixelIconShape right{rightCells, 8};
+const PixelIconShape cross{crossCells, 8};
+const PixelIconShape plus{plusCells, 16};
+const PixelIconShape archive{archiveCells, 16};
 
 } // namespace retro::icons

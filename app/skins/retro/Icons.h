@@ -18,5 +18,13 @@ extern const PixelIconShape folder;
 extern const PixelIconShape check;
 extern const PixelIconShape menuDown;
 extern const PixelIconShape more;
+// The library's: up is the parent folder, right a crumb separator or a collapsed track (menuDown an
+// expanded one), cross clears the search, plus adds to the queue (addToPlaylist to a playlist).
+extern const PixelIconShape up;
+extern const PixelIconShape home;
+extern const PixelIconShape right;
+extern const PixelIconShape cross;
+extern const PixelIconShape plus;
+extern const PixelIconShape archive;
 
 } // namespace retro::icons

@@ -12,7 +12,11 @@
 namespace retro {
 
 void enqueue(QWidget* context, PlayerController& controller, const std::vector<Track>& tracks) {
-    // A library failure is the controller's message alone, not "already queued".
+    // A library failure is the controller's or the browser's message alone, not "already queued": an
+    // empty offer is a track list the library could not read.
+    if (tracks.empty()) {
+        return;
+    }
     if (const std::optional<int> added = controller.enqueue(tracks)) {
         say(context, enqueuedMessage(l10n(context), *added, static_cast<int>(tracks.size())));
     }

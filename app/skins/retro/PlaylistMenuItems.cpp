@@ -37,4 +37,8 @@ void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controll
     }
 }
 
+bool playlistMenuOffered(const PlayerController& controller) {
+    return controller.store() != nullptr && !controller.playlists().empty();
+}
+
 } // namespace retro

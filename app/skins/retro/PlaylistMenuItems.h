@@ -16,5 +16,8 @@ namespace retro {
 // entry is chosen; none adds nothing.
 void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controller,
                        std::function<std::vector<Track>()> tracks);
+// Whether an add-to-playlist menu has entries: with a library, and while no new playlist can be named
+// from the menu, only when there is a playlist.
+bool playlistMenuOffered(const PlayerController& controller);
 
 } // namespace retro

@@ -1,5 +1,7 @@
 #include "SkinFixture.h"
 
+#include "app/skins/LibraryItemFixture.h"
+
 #include "skins/TextView.h"
 #include "skins/modern/Crumb.h"
 #include "skins/modern/FilterChip.h"
@@ -16,19 +18,6 @@ using namespace qz::test;
 
 namespace {
 
-LibraryItem libraryItem(int number, int subsongs = 1) {
-    LibraryItem item;
-    item.ref = QStringLiteral("/music/t%1.nsf").arg(number);
-    item.file = item.ref;
-    item.name = QStringLiteral("t%1.nsf").arg(number);
-    item.format = QStringLiteral("NSF");
-    item.platform = QStringLiteral("nes");
-    item.platformName = QStringLiteral("NES");
-    item.subsongs = subsongs;
-    item.duration = 61.0;
-    return item;
-}
-
 std::vector<LibraryFacet> formats(int count) {
     std::vector<LibraryFacet> list;
     for (int i = 0; i < count; ++i) {
@@ -42,13 +31,7 @@ class LibraryPage : public SkinTest {
 protected:
     // The library page on a music folder whose scan has ended, with the tracks given.
     void openLibrary(int tracks, int width = 1440) {
-        for (int i = 0; i < tracks; ++i) {
-            library->items.push_back(libraryItem(i));
-        }
-        library->rootFolder = "/music";
-        controller->browser().restore();
-        library->scan = ScanStatus();
-        controller->refresh();
+        scannedFolder(*library, *controller, tracks);
         showAt(width, 900);
         skin->state().show(modern::Section::library);
         settle();

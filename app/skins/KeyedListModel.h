@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-namespace modern {
-
 // A list model whose rows keep their identity by a key: a new list is applied as the difference to
 // the old one (the rows between the unchanged start and end are removed and inserted, the others
 // only report changed data), so views keep their scroll position and selection, and a list of
@@ -83,5 +81,3 @@ protected:
 private:
     std::vector<Keyed> rows_;
 };
-
-} // namespace modern
