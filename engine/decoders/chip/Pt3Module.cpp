@@ -83,7 +83,11 @@ struct Channel {
 // One module for one chip.
 class Pt3Player {
 public:
-    Pt3Player(std::span<const std::uint8_t> bytes, const std::string& format) : module_(bytes, format) {
+    // `secondChip` of a single-module TurboSound with `patterns` patterns plays the patterns counted
+    // from the other end of the table.
+    Pt3Player(std::span<const std::uint8_t> bytes, const std::string& format, std::size_t patterns = 0,
+              bool secondChip = false)
+        : module_(bytes, format) {
         module_.need(0, kHeaderSize);
         const std::uint8_t digit = module_.at(13);
         version_ = digit >= '0' && digit <= '9' ? digit - '0' : 6;
@@ -91,6 +95,11 @@ public:
         delay_ = module_.at(0x64) == 0 ? 256 : module_.at(0x64);
         for (std::size_t at = 0xC9; module_.at(at) != 0xFF && positions_.size() < 256; ++at) {
             positions_.push_back(module_.at(at) / 3);
+        }
+        if (secondChip) {
+            for (std::size_t& pattern : positions_) {
+                pattern = patterns - 1 - pattern;
+            }
         }
         if (positions_.empty()) {
             module_.fail("la lista delle posizioni è vuota");
@@ -291,15 +300,6 @@ private:
         }
     }
 
-    // A sample or ornament position past its end goes back to its loop; a loop outside the data
-    // starts it over.
-    static std::size_t wrap(std::size_t pos, std::size_t loop, std::size_t length) {
-        if (pos < length) {
-            return pos;
-        }
-        return loop < length ? loop : 0;
-    }
-
     void writeRegisters(ChipFrame& chip) {
         std::uint8_t mixer = 0;
         int addToEnvelope = 0;
@@ -314,7 +314,7 @@ private:
                 const std::size_t sample = sampleAt(ch.sample);
                 const std::size_t sampleLength = module_.at(sample + 1);
                 module_.need(sample + 2, 4 * sampleLength);
-                ch.samplePos = wrap(ch.samplePos, module_.at(sample), std::max<std::size_t>(sampleLength, 1));
+                ch.samplePos = loopedIndex(ch.samplePos, module_.at(sample), std::max<std::size_t>(sampleLength, 1));
                 const std::size_t line = sample + 2 + 4 * ch.samplePos;
                 const std::uint8_t b0 = sampleLength == 0 ? 0 : module_.at(line);
                 const std::uint8_t b1 = sampleLength == 0 ? 0x90 : module_.at(line + 1);
@@ -323,7 +323,8 @@ private:
                 const std::size_t ornament = ornamentAt(ch.ornament);
                 const std::size_t ornamentLength = module_.at(ornament + 1);
                 module_.need(ornament + 2, ornamentLength);
-                ch.ornamentPos = wrap(ch.ornamentPos, module_.at(ornament), std::max<std::size_t>(ornamentLength, 1));
+                ch.ornamentPos =
+                    loopedIndex(ch.ornamentPos, module_.at(ornament), std::max<std::size_t>(ornamentLength, 1));
                 const int shift =
                     ornamentLength == 0 ? 0 : static_cast<std::int8_t>(module_.at(ornament + 2 + ch.ornamentPos));
 
@@ -458,6 +459,21 @@ private:
 
 } // namespace
 
+// The number of patterns of a Pro Tracker 3.7 module that holds both chips' patterns, the first
+// chip's counted down from the last, or 0. Other modules keep a blank in its place.
+std::size_t turboSoundPatterns(std::span<const std::uint8_t> bytes) {
+    if (!hasHeader(bytes) || bytes[0] != 'P' || bytes[13] < '7' || bytes[13] > '9' || bytes[0x62] == ' ') {
+        return 0;
+    }
+    const std::size_t patterns = bytes[0x62];
+    for (std::size_t at = 0xC9; at < bytes.size() && bytes[at] != 0xFF; ++at) {
+        if (bytes[at] / 3 >= patterns) {
+            return 0;
+        }
+    }
+    return patterns;
+}
+
 bool isPt3(const std::vector<std::uint8_t>& bytes) {
     const auto sizes = turboSoundSizes(bytes);
     if (sizes[0] != 0) {
@@ -479,6 +495,10 @@ Song readPt3(const std::vector<std::uint8_t>& bytes) {
     } else {
         song.format = "PT3";
         players.push_back(std::make_unique<Pt3Player>(all, song.format));
+    }
+    if (const std::size_t patterns = sizes[0] == 0 ? turboSoundPatterns(all) : 0; patterns != 0) {
+        song.format = "TS";
+        players.push_back(std::make_unique<Pt3Player>(all, song.format, patterns, true));
     }
     song.chips = static_cast<int>(players.size());
     song.program = players[0]->program() + (players.size() > 1 ? " (TurboSound)" : "");

@@ -23,8 +23,8 @@ struct Channel {
     int ornament = 0;
     bool envelope = false;
     bool enabled = false;
-    std::size_t line = 0;
-    int linesLeft = 0; // before the sample ends or repeats
+    std::size_t pos = 0; // one past the sample line that plays
+    int ticksLeft = 0;   // before the sample ends or repeats
 };
 
 class StcTracker : public Tracker {
@@ -107,8 +107,8 @@ private:
             const std::uint8_t b = next(ch);
             if (b <= 0x5F) {
                 ch.note = b;
-                ch.line = 0;
-                ch.linesLeft = kLines;
+                ch.pos = 0;
+                ch.ticksLeft = kLines;
                 ch.enabled = true;
                 break;
             }
@@ -122,6 +122,9 @@ private:
                 break;
             } else if (b == 0x81) {
                 break;
+            } else if (b == 0x82) {
+                ch.ornament = 0;
+                ch.envelope = false;
             } else if (b <= 0x8E) {
                 shape_ = static_cast<std::uint8_t>(b - 0x80);
                 shapePending_ = true;
@@ -148,6 +151,23 @@ private:
         return std::nullopt;
     }
 
+    // The player steps before it plays: a note's first interrupt plays line 0, its 32nd already the
+    // repeat's first line. The repeat position counts from 1 (0 ends the sound) and lasts its length
+    // + 1 interrupts.
+    void stepSample(Channel& ch, std::size_t sample) {
+        ch.pos = (ch.pos + 1) % kLines;
+        if (--ch.ticksLeft != 0) {
+            return;
+        }
+        const std::uint8_t repeat = module_.at(sample + 97);
+        if (repeat == 0) {
+            ch.enabled = false;
+            return;
+        }
+        ch.pos = repeat % kLines;
+        ch.ticksLeft = module_.at(sample + 98) + 1;
+    }
+
     void writeRegisters(ChipFrame& chip) {
         const std::size_t samplesEnd = std::min({positions_, ornaments_, patterns_});
         const std::size_t ornamentsEnd = std::max(ornaments_, std::min(patterns_, module_.size()));
@@ -159,12 +179,16 @@ private:
             bool toneOff = true;
             bool noiseOff = true;
             if (sample) {
-                const std::size_t line = *sample + 1 + 3 * ch.line;
+                stepSample(ch, *sample);
+            }
+            if (sample && ch.enabled) {
+                const std::size_t index = (ch.pos + kLines - 1) % kLines;
+                const std::size_t line = *sample + 1 + 3 * index;
                 const std::uint8_t b0 = module_.at(line);
                 const std::uint8_t b1 = module_.at(line + 1);
                 const int offset = (b0 & 0xF0) << 4 | module_.at(line + 2);
                 const auto ornament = find(ornaments_, ornamentsEnd, kOrnamentSize, ch.ornament);
-                const int shift = ornament ? static_cast<std::int8_t>(module_.at(*ornament + 1 + ch.line)) : 0;
+                const int shift = ornament ? static_cast<std::int8_t>(module_.at(*ornament + 1 + index)) : 0;
                 const int note = std::clamp(ch.note + transposition_ + shift, 0, 95);
                 const int tone =
                     (table_[static_cast<std::size_t>(note)] + ((b1 & 0x20) != 0 ? offset : -offset)) & 0xFFF;
@@ -175,17 +199,6 @@ private:
                 noiseOff = (b1 & 0x80) != 0;
                 if (!noiseOff) {
                     chip.regs[6] = b1 & 0x1F;
-                }
-                ch.line = (ch.line + 1) % kLines;
-                if (--ch.linesLeft <= 0) {
-                    // A repeat position of 0 ends the sound; others are counted from 1.
-                    const std::uint8_t repeat = module_.at(*sample + 97);
-                    if (repeat == 0) {
-                        ch.enabled = false;
-                    } else {
-                        ch.line = (repeat - 1u) % kLines;
-                        ch.linesLeft = std::max(1, int{module_.at(*sample + 98)});
-                    }
                 }
             }
             chip.regs[8 + c] = amplitude;

@@ -97,6 +97,17 @@ void ModuleBytes::fail(const std::string& reason) const {
     throw DecoderError("modulo " + format_ + " danneggiato: " + reason);
 }
 
+std::size_t loopedIndex(std::size_t pos, std::size_t loop, std::size_t length) {
+    if (pos < length) {
+        return pos;
+    }
+    return loop < length ? loop : 0;
+}
+
+int proTrackerLevel(int volume, int level) {
+    return (volume * 17 + (volume > 7 ? 1 : 0)) * level / 256;
+}
+
 std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4) {
     std::array<std::uint16_t, 96> periods{};
     for (std::size_t i = 0; i < periods.size(); ++i) {

@@ -80,6 +80,13 @@ private:
     std::string format_;
 };
 
+// A sample's or an ornament's next line: past the end it goes back to the loop; a loop outside the
+// data starts it over.
+std::size_t loopedIndex(std::size_t pos, std::size_t loop, std::size_t length);
+
+// Pro Tracker 1 and 2: a channel's volume (0-15) applied to a sample's level (0-15).
+int proTrackerLevel(int volume, int level);
+
 // 96 tone periods from C-1 up, equal-tempered with A-4 (index 45) at `a4` hertz on a chip of `clock`.
 std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4);
 // Sound Tracker's table, which later trackers kept: a whole tone below the scale.

@@ -3,14 +3,18 @@
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
 #include "decoders/chip/AscModule.h"
+#include "decoders/chip/AycStream.h"
 #include "decoders/chip/FtcModule.h"
 #include "decoders/chip/GtrModule.h"
 #include "decoders/chip/PscModule.h"
 #include "decoders/chip/PsgStream.h"
 #include "decoders/chip/PsmModule.h"
+#include "decoders/chip/Pt1Module.h"
+#include "decoders/chip/Pt2Module.h"
 #include "decoders/chip/Pt3Module.h"
 #include "decoders/chip/SqtModule.h"
 #include "decoders/chip/StcModule.h"
+#include "decoders/chip/StpModule.h"
 #include "decoders/chip/VortexText.h"
 #include "decoders/chip/ZxSong.h"
 
@@ -41,6 +45,11 @@ constexpr Format kFormats[] = {
     {zx::isFtc, zx::readFtc},
     {zx::isGtr, zx::readGtr},
     {zx::isPsm, zx::readPsm},
+    // Pro Tracker 1 and 2, Sound Tracker Pro, CPC streams.
+    {zx::isPt2, zx::readPt2},
+    {zx::isPt1, zx::readPt1},
+    {zx::isStp, zx::readStp},
+    {zx::isAyc, zx::readAyc},
 };
 
 const Format* formatOf(const std::vector<std::uint8_t>& bytes) {
@@ -233,10 +242,10 @@ std::string_view ZxtuneDecoderFactory::name() const {
 }
 
 std::string_view ZxtuneDecoderFactory::description() const {
-    return "ZX Spectrum: moduli di Pro Tracker 3 e Vortex Tracker (PT3, TXT, anche TurboSound), di Sound Tracker "
-           "(STC), di ASC Sound Master (ASC, AS0), di SQ-Tracker (SQT), di Pro Sound Creator (PSC), di Fast Tracker "
-           "(FTC), di Global Tracker (GTR) e di Pro Sound Maker (PSM), e flussi PSG, con i player di Quaverlark su un "
-           "AY-3-8910 emulato";
+    return "ZX Spectrum e Amstrad CPC: moduli di Pro Tracker 1, 2 e 3 e Vortex Tracker (PT1, PT2, PT3, TXT, anche "
+           "TurboSound), di Sound Tracker e Sound Tracker Pro (STC, STP), di ASC Sound Master (ASC, AS0), di "
+           "SQ-Tracker (SQT), di Pro Sound Creator (PSC), di Fast Tracker (FTC), di Global Tracker (GTR) e di Pro "
+           "Sound Maker (PSM), e flussi PSG e AYC, con i player di Quaverlark su un AY-3-8910 emulato";
 }
 
 std::int32_t ZxtuneDecoderFactory::probe(const SourceFile& source) {

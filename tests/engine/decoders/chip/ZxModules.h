@@ -31,6 +31,7 @@ struct Pt3Spec {
     std::vector<Bytes> samples;     // sample 1 up: loop, length, four bytes per line
     std::vector<Bytes> ornaments;   // ornament 0 up: loop, length, one signed shift per line
     std::size_t patternTableAt = 0; // where the pattern table goes; 0 puts it after the positions
+    int turboSoundPatterns = 0;     // for both chips in one module: how many patterns it holds
 };
 
 // Sample 1 of the tests: one line, tone at the note, level 15, noise off, looped.
@@ -64,6 +65,7 @@ inline Bytes makePt3(const Pt3Spec& spec) {
     std::copy(spec.title.begin(), spec.title.end(), out.begin() + 0x1E);
     std::copy_n(" by ", 4, out.begin() + 0x3E);
     std::copy(spec.author.begin(), spec.author.end(), out.begin() + 0x42);
+    out[0x62] = static_cast<std::uint8_t>(spec.turboSoundPatterns != 0 ? spec.turboSoundPatterns : ' ');
     out[0x63] = static_cast<std::uint8_t>(spec.table);
     out[0x64] = static_cast<std::uint8_t>(spec.delay);
     out[0x65] = static_cast<std::uint8_t>(spec.order.size());
@@ -665,6 +667,255 @@ inline std::string vortexPattern(int number, const std::string& channelA, int ro
 inline std::string vortexModule(const std::string& playOrder, const std::string& patterns) {
     return "[Module]\nVortexTrackerII=1\nVersion=3.6\nTitle=Test\nAuthor=Quaverlark\nNoteTable=3\nSpeed=3\nPlayOrder=" +
            playOrder + "\n\n[Ornament1]\nL12\n\n[Sample1]\nTne +000_ +00_ F_ L\n\n" + patterns;
+}
+
+// Appends a position list of pattern numbers ending with 0xFF, the pattern table (three offsets a
+// pattern) and the patterns' bytes; returns where the table lies.
+inline std::size_t appendPatterns(Bytes& out, const std::vector<int>& order,
+                                  const std::vector<std::vector<Bytes>>& patterns) {
+    for (int pattern : order) {
+        out.push_back(static_cast<std::uint8_t>(pattern));
+    }
+    out.push_back(0xFF);
+    const std::size_t table = out.size();
+    out.resize(table + 6 * patterns.size());
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            putLe16(out, table + 6 * p + 2 * c, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), patterns[p][c].begin(), patterns[p][c].end());
+        }
+    }
+    return table;
+}
+
+// A Pro Tracker 2 module. Each pattern holds its three channels' bytes; channel A's end with the 0
+// that ends the pattern.
+struct Pt2Spec {
+    int delay = 3;
+    std::string title = "Test";
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> order;
+    int loop = 0;
+    std::vector<Bytes> samples;   // sample 1 up: length, loop, three bytes per line
+    std::vector<Bytes> ornaments; // ornament 1 up: length, loop, one signed shift per line
+};
+
+// Sample 1 of the tests: one line, tone at the note, level 15, noise off.
+inline Bytes pt2ToneSample() {
+    return {1, 0, 0x01, 0xF0, 0x00};
+}
+
+// A channel that sounds `note` with `ornament` and `sample` for `rows` rows.
+inline Bytes pt2Note(int note, int ornament, int rows, int sample = 1) {
+    return {static_cast<std::uint8_t>(0x20 + rows - 1), static_cast<std::uint8_t>(0xE0 + sample),
+            static_cast<std::uint8_t>(0x60 + ornament), static_cast<std::uint8_t>(0x80 + note)};
+}
+
+inline Bytes pt2Rest(int rows) {
+    return {static_cast<std::uint8_t>(0x20 + rows - 1), 0xE0};
+}
+
+inline Bytes makePt2(const Pt2Spec& spec) {
+    Bytes out(131, 0);
+    out[0] = static_cast<std::uint8_t>(spec.delay);
+    out[1] = static_cast<std::uint8_t>(spec.order.size());
+    out[2] = static_cast<std::uint8_t>(spec.loop);
+    std::fill_n(out.begin() + 101, 30, ' ');
+    std::copy(spec.title.begin(), spec.title.end(), out.begin() + 101);
+    putLe16(out, 99, static_cast<std::uint32_t>(appendPatterns(out, spec.order, spec.patterns)));
+    // Sample 0 has no offset; unused numbers point at sample 1 and ornament 0.
+    for (std::size_t s = 0; s < spec.samples.size(); ++s) {
+        putLe16(out, 3 + 2 * (s + 1), static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), spec.samples[s].begin(), spec.samples[s].end());
+    }
+    for (std::size_t s = spec.samples.size() + 1; s < 32; ++s) {
+        putLe16(out, 3 + 2 * s, out[5] | out[6] << 8);
+    }
+    const std::size_t empty = out.size();
+    out.insert(out.end(), {1, 0, 0});
+    for (std::size_t o = 0; o < 16; ++o) {
+        putLe16(out, 67 + 2 * o, static_cast<std::uint32_t>(empty));
+    }
+    for (std::size_t o = 0; o < spec.ornaments.size(); ++o) {
+        putLe16(out, 67 + 2 * (o + 1), static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), spec.ornaments[o].begin(), spec.ornaments[o].end());
+    }
+    return out;
+}
+
+// A Pro Tracker 1 module; channel A's bytes end with the 0xFF that ends the pattern.
+struct Pt1Spec {
+    int delay = 3;
+    std::string title = "Test";
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<int> order;
+    int loop = 0;
+    std::vector<Bytes> samples;   // sample 0 up: length, loop, three bytes per line
+    std::vector<Bytes> ornaments; // ornament 0 up: 64 signed shifts, one per sample line
+};
+
+// A sample of one line: tone at the note, level 15, noise off.
+inline Bytes pt1ToneSample() {
+    return {1, 0, 0x0F, 0x80, 0x00};
+}
+
+inline Bytes pt1Ornament(int shift) {
+    return Bytes(64, static_cast<std::uint8_t>(shift));
+}
+
+inline Bytes pt1Note(int note, int ornament, int rows, int sample = 0) {
+    return {static_cast<std::uint8_t>(0xB1 + rows - 1), static_cast<std::uint8_t>(0x60 + sample),
+            static_cast<std::uint8_t>(0x70 + ornament), static_cast<std::uint8_t>(note)};
+}
+
+inline Bytes pt1Rest(int rows) {
+    return {static_cast<std::uint8_t>(0xB1 + rows - 1), 0x80};
+}
+
+inline Bytes makePt1(const Pt1Spec& spec) {
+    Bytes out(99, 0);
+    out[0] = static_cast<std::uint8_t>(spec.delay);
+    out[1] = static_cast<std::uint8_t>(spec.order.size());
+    out[2] = static_cast<std::uint8_t>(spec.loop);
+    std::fill_n(out.begin() + 69, 30, ' ');
+    std::copy(spec.title.begin(), spec.title.end(), out.begin() + 69);
+    putLe16(out, 67, static_cast<std::uint32_t>(appendPatterns(out, spec.order, spec.patterns)));
+    // Unused numbers point at sample 0 and ornament 0; the ornaments follow the last sample.
+    for (std::size_t s = 0; s < 16; ++s) {
+        if (s < spec.samples.size()) {
+            putLe16(out, 3 + 2 * s, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), spec.samples[s].begin(), spec.samples[s].end());
+        } else {
+            putLe16(out, 3 + 2 * s, out[3] | out[4] << 8);
+        }
+    }
+    for (std::size_t o = 0; o < 16; ++o) {
+        if (o < spec.ornaments.size()) {
+            putLe16(out, 35 + 2 * o, static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), spec.ornaments[o].begin(), spec.ornaments[o].end());
+        } else {
+            putLe16(out, 35 + 2 * o, out[35] | out[36] << 8);
+        }
+    }
+    return out;
+}
+
+// A Sound Tracker Pro module as its editor saves it (offsets counted from its start), or as its
+// player leaves it, linked to `address`.
+struct StpSpec {
+    int delay = 3;
+    std::vector<std::vector<Bytes>> patterns;   // channel A's bytes end with the 0 that ends the pattern
+    std::vector<std::pair<int, int>> positions; // pattern index, transposition
+    int loop = 0;
+    std::vector<Bytes> samples;   // sample 0 up: loop, length, four bytes per line
+    std::vector<Bytes> ornaments; // ornament 1 up: loop, length, one signed shift per line
+    std::uint32_t address = 0;
+};
+
+// One line at level 15, the tone alone.
+inline Bytes stpToneSample() {
+    return {0, 1, 0x8F, 0x00, 0x00, 0x00};
+}
+
+inline Bytes stpNote(int note, int sample, int ornament, int rows) {
+    return {static_cast<std::uint8_t>(0x80 + rows - 1), static_cast<std::uint8_t>(0x61 + sample),
+            static_cast<std::uint8_t>(0x70 + ornament), static_cast<std::uint8_t>(note + 1)};
+}
+
+inline Bytes stpRest(int rows) {
+    return {static_cast<std::uint8_t>(0x80 + rows - 1), 0xD0};
+}
+
+inline Bytes makeStp(const StpSpec& spec) {
+    Bytes out(10, 0);
+    out[0] = static_cast<std::uint8_t>(spec.delay);
+    std::vector<std::uint32_t> channels;
+    for (const auto& pattern : spec.patterns) {
+        for (const Bytes& channel : pattern) {
+            channels.push_back(static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), channel.begin(), channel.end());
+        }
+    }
+    out.push_back(0);
+    std::vector<std::uint32_t> ornaments = {static_cast<std::uint32_t>(out.size())};
+    out.insert(out.end(), {0, 1, 0});
+    for (const Bytes& ornament : spec.ornaments) {
+        ornaments.push_back(static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), ornament.begin(), ornament.end());
+    }
+    std::vector<std::uint32_t> samples;
+    for (const Bytes& sample : spec.samples) {
+        samples.push_back(static_cast<std::uint32_t>(out.size()));
+        out.insert(out.end(), sample.begin(), sample.end());
+    }
+    putLe16(out, 1, static_cast<std::uint32_t>(out.size()));
+    out.push_back(static_cast<std::uint8_t>(spec.positions.size()));
+    out.push_back(static_cast<std::uint8_t>(spec.loop));
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(6 * pattern));
+        out.push_back(static_cast<std::uint8_t>(transposition));
+    }
+    // The three tables, whose offsets the player links; unused numbers point at the first entry.
+    const std::size_t tables = out.size();
+    putLe16(out, 3, static_cast<std::uint32_t>(tables));
+    putLe16(out, 5, static_cast<std::uint32_t>(tables + 2 * channels.size()));
+    putLe16(out, 7, static_cast<std::uint32_t>(tables + 2 * channels.size() + 32));
+    std::vector<std::uint32_t> words = channels;
+    for (std::size_t o = 0; o < 16; ++o) {
+        words.push_back(ornaments[o < ornaments.size() ? o : 0]);
+    }
+    for (std::size_t s = 0; s < 15; ++s) {
+        words.push_back(samples[s < samples.size() ? s : 0]);
+    }
+    for (std::uint32_t word : words) {
+        out.insert(out.end(), {0, 0});
+        putLe16(out, out.size() - 2, word + spec.address);
+    }
+    out[9] = spec.address != 0 ? 0 : static_cast<std::uint8_t>(words.size());
+    return out;
+}
+
+// An AYC file of the 14 registers' values, frame by frame. A run of equal values is packed as a copy
+// of the byte before it, so that both kinds of item occur; the registers in `wideRings` (a bit
+// each) use the ring of 1024 bytes, the others that of 256.
+inline Bytes makeAyc(const std::vector<std::array<std::uint8_t, 14>>& frames, std::uint32_t wideRings = 0) {
+    Bytes out(50, 0xFF);
+    putLe16(out, 0, static_cast<std::uint32_t>(frames.size()));
+    for (std::size_t reg = 0; reg < 14; ++reg) {
+        const bool wide = (wideRings >> reg & 1) != 0;
+        out[2 + 3 * reg] = wide ? 4 : 1;
+        putLe16(out, 3 + 3 * reg, static_cast<std::uint32_t>(out.size() - 4 - 3 * reg));
+        std::vector<Bytes> items;
+        for (std::size_t f = 1; f < frames.size();) {
+            std::size_t run = 0;
+            while (f + run < frames.size() && run < 256 && frames[f + run][reg] == frames[f - 1][reg]) {
+                ++run;
+            }
+            if (run == 0) {
+                items.push_back({frames[f][reg]});
+                ++f;
+                continue;
+            }
+            Bytes copy = {static_cast<std::uint8_t>(256 - run), static_cast<std::uint8_t>(f - 1)};
+            if (wide) {
+                copy.push_back(static_cast<std::uint8_t>((f - 1) >> 8 & 3));
+            }
+            items.push_back(copy);
+            f += run;
+        }
+        out.push_back(frames[0][reg]);
+        for (std::size_t i = 0; i < items.size(); i += 8) {
+            std::uint8_t flags = 0;
+            for (std::size_t k = i; k < std::min(i + 8, items.size()); ++k) {
+                flags |= static_cast<std::uint8_t>((items[k].size() > 1 ? 1 : 0) << (7 - (k - i)));
+            }
+            out.push_back(flags);
+            for (std::size_t k = i; k < std::min(i + 8, items.size()); ++k) {
+                out.insert(out.end(), items[k].begin(), items[k].end());
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace qz::test

@@ -54,6 +54,7 @@ struct Tune {
     bool tracked = true;
     bool titled = true; // carries the title "Test" and the author below
     std::string author = "Quaverlark";
+    std::string platform = "zxspectrum";
 
     double pitchAt(double seconds) const { return seconds < boundary ? first : second; }
 };
@@ -153,6 +154,31 @@ test::PsmSpec psmSpec() {
     return psm;
 }
 
+// The same two patterns in Pro Tracker 2.
+test::Pt2Spec pt2Spec() {
+    test::Pt2Spec spec;
+    const Bytes rest = test::pt2Rest(16);
+    spec.patterns = {{test::withEnd(test::pt2Note(45, 1, 16)), rest, rest},
+                     {test::withEnd(test::pt2Note(52, 0, 16)), rest, rest}};
+    spec.order = {0, 1};
+    spec.loop = 1;
+    spec.samples = {test::pt2ToneSample()};
+    spec.ornaments = {{1, 0, 12}};
+    return spec;
+}
+
+test::StpSpec stpSpec() {
+    test::StpSpec spec;
+    const Bytes rest = test::stpRest(16);
+    spec.patterns = {{test::withEnd(test::stpNote(45, 0, 1, 16)), rest, rest},
+                     {test::withEnd(test::stpNote(50, 0, 0, 16)), rest, rest}};
+    spec.positions = {{0, 0}, {1, 2}};
+    spec.loop = 1;
+    spec.samples = {test::stpToneSample()};
+    spec.ornaments = {{0, 1, 12}};
+    return spec;
+}
+
 std::vector<Tune> tunes() {
     std::vector<Tune> result;
     result.push_back(
@@ -186,6 +212,7 @@ std::vector<Tune> tunes() {
     stc.patterns = {{test::stcNote(45, 1, 1, 16), stcRest, stcRest}, {test::stcNote(50, 1, 0, 16), stcRest, stcRest}};
     stc.patterns[0][0].push_back(0xFF);
     stc.patterns[1][0].push_back(0xFF);
+    stc.patterns[1][0][1] = 0x82; // ornament 0 by its own code, which takes no parameter
     stc.positions = {{1, 0}, {2, 2}};
     stc.samples = {test::stcToneSample(1)};
     stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
@@ -214,13 +241,55 @@ std::vector<Tune> tunes() {
                       ftcTuning * noteHertz(52), 0.96, 1.92, 0.96, true, true, ""});
 
     // Global Tracker plays on Sound Tracker's table.
-    result.push_back(
-        {"tune.gtr", test::makeGtr(gtrSpec()), "GTR", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96, true, true, ""});
+    result.push_back({"tune.gtr", test::makeGtr(gtrSpec()), "GTR", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96,
+                      true, true, ""});
 
     // Pro Sound Maker counts notes down from 48: 3 below is A-4, 94 below wraps to D-5, which the
     // second position transposes to E-5.
-    result.push_back({"tune.psm", test::makePsm(psmSpec()), "PSM", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92,
-                      0.96, true, true, ""});
+    result.push_back({"tune.psm", test::makePsm(psmSpec()), "PSM", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96,
+                      true, true, ""});
+
+    // Pro Tracker 1 and 2 and Sound Tracker Pro: the table a tone low, as Sound Tracker's.
+    result.push_back({"tune.pt2", test::makePt2(pt2Spec()), "PT2", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
+                      true, true, ""});
+
+    test::Pt1Spec pt1;
+    const Bytes pt1Rest = test::pt1Rest(16);
+    pt1.patterns = {{test::pt1Note(45, 1, 16), pt1Rest, pt1Rest}, {test::pt1Note(52, 0, 16), pt1Rest, pt1Rest}};
+    pt1.patterns[0][0].push_back(0xFF);
+    pt1.patterns[1][0].push_back(0xFF);
+    pt1.order = {0, 1};
+    pt1.loop = 1;
+    pt1.samples = {test::pt1ToneSample()};
+    pt1.ornaments = {test::pt1Ornament(0), test::pt1Ornament(12)};
+    result.push_back(
+        {"tune.pt1", test::makePt1(pt1), "PT1", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96, true, true, ""});
+
+    // The second position transposes its pattern up a tone.
+    result.push_back({"tune.stp", test::makeStp(stpSpec()), "STP", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
+                      true, false});
+
+    // Pro Tracker 3.7 with both chips' patterns in one module: the second chip's counted from 0.
+    test::Pt3Spec both = pt3Spec();
+    both.magic = "ProTracker 3.7 compilation of ";
+    both.turboSoundPatterns = 4;
+    const Bytes pt3Rest = test::pt3Rest(16);
+    both.patterns.push_back({test::withEnd(test::pt3Rest(16)), pt3Rest, pt3Rest});
+    both.patterns.push_back({test::withEnd(test::pt3Rest(16)), pt3Rest, pt3Rest});
+    both.order = {3, 2};
+    result.push_back({"tune37.pt3", test::makePt3(both), "TS", 6, 3, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+
+    // The CPC's chip runs at 1 MHz.
+    std::vector<std::array<std::uint8_t, 14>> cpc(125, std::array<std::uint8_t, 14>{});
+    for (std::size_t f = 0; f < cpc.size(); ++f) {
+        const std::uint32_t period = f < 50 ? 252 : 168;
+        cpc[f][2] = static_cast<std::uint8_t>(period);
+        cpc[f][7] = 0x38;
+        cpc[f][9] = 15;
+        cpc[f][13] = 0xFF;
+    }
+    result.push_back({"tune.ayc", test::makeAyc(cpc, 0x0204), "AYC", 3, 1, 1e6 / (16 * 252), 1e6 / (16 * 168), 1.0, 2.5,
+                      0, false, false, "", "cpc"});
     return result;
 }
 
@@ -236,7 +305,7 @@ TEST(ZxtuneDecoder, EachFormatIsRecognisedAndDescribed) {
         const TrackInfo& info = decoder->info();
         EXPECT_EQ(info.backend, "zxtune");
         EXPECT_EQ(info.format, tune.format);
-        EXPECT_EQ(info.platform, "zxspectrum");
+        EXPECT_EQ(info.platform, tune.platform);
         EXPECT_EQ(info.subsongCount, 1);
         ASSERT_TRUE(info.duration.has_value());
         EXPECT_NEAR(*info.duration, duration(tune), 1e-9);
@@ -501,7 +570,8 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     const std::size_t ftcTable = std::size_t{farFtcBytes[75]} | std::size_t{farFtcBytes[76]} << 8;
     test::putLe16(farFtcBytes, ftcTable + 6 + 2, 0xF000);
     const std::string farFtcFailure = test::openFailure([&] { return open(farFtcBytes); });
-    EXPECT_EQ(farFtcFailure.rfind("modulo FTC danneggiato: il pattern sta all'indirizzo 61440", 0), 0u) << farFtcFailure;
+    EXPECT_EQ(farFtcFailure.rfind("modulo FTC danneggiato: il pattern sta all'indirizzo 61440", 0), 0u)
+        << farFtcFailure;
     test::FtcSpec longSample = ftcSpec();
     longSample.samples[0][2] = 60;
     const std::string longFailure = test::openFailure([&] { return open(test::makeFtc(longSample)); });
@@ -530,6 +600,108 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     const std::string broken = test::vortexModule("0", test::vortexPattern(0, "H-4 1.1F ....", 4));
     EXPECT_EQ(test::openFailure([&] { return open(Bytes(broken.begin(), broken.end())); }),
               "modulo di testo di Vortex Tracker danneggiato: nota non valida: \"H-4\"");
+}
+
+// A Sound Tracker Pro module that its player linked to its load address plays as the editor saved it.
+TEST(ZxtuneDecoder, LinkedSoundTrackerProModulesPlayAsSaved) {
+    test::StpSpec linked = stpSpec();
+    linked.address = 0xC000;
+    const Bytes bytes = test::makeStp(linked);
+    ASSERT_NE(bytes, test::makeStp(stpSpec()));
+    EXPECT_EQ(renderFrames(*open(bytes), 2 * kRate), renderFrames(*open(test::makeStp(stpSpec())), 2 * kRate));
+}
+
+// The trackers without magic: a channel whose pattern lies past the end of the file fails with the
+// reason; samples and ornaments whose loops lie outside them start over.
+TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
+    struct Case {
+        std::string format;
+        Bytes module;
+        std::size_t patternTablePointer; // where the header keeps the pattern table's offset
+        Bytes wild;
+    };
+    test::Pt2Spec pt2 = pt2Spec();
+    pt2.samples = {{1, 250, 0x01, 0xF0, 0x00}};
+    pt2.ornaments = {{1, 200, 12}};
+    test::Pt1Spec pt1;
+    pt1.patterns = {{test::pt1Note(45, 1, 16), test::pt1Rest(16), test::pt1Rest(16)}};
+    pt1.patterns[0][0].push_back(0xFF);
+    pt1.order = {0};
+    pt1.samples = {{1, 250, 0x0F, 0x80, 0x00}};
+    pt1.ornaments = {test::pt1Ornament(0), test::pt1Ornament(12)};
+    test::StpSpec stp = stpSpec();
+    stp.samples = {{100, 1, 0x8F, 0x00, 0x00, 0x00}};
+    stp.ornaments = {{200, 1, 12}};
+    const std::vector<Case> cases = {
+        {"PT2", test::makePt2(pt2Spec()), 99, test::makePt2(pt2)},
+        {"PT1", test::makePt1(pt1), 67, test::makePt1(pt1)},
+        {"STP", test::makeStp(stpSpec()), 3, test::makeStp(stp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Bytes lost = c.module;
+        const std::size_t table = lost[c.patternTablePointer] | lost[c.patternTablePointer + 1] << 8;
+        test::putLe16(lost, table + 2, 0xFFF0);
+        EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("lost", lost)), 55);
+        const std::string failure = test::openFailure([&] { return open(lost); });
+        EXPECT_EQ(failure.rfind("modulo " + c.format + " danneggiato: i dati a 65520 vanno oltre la fine del file", 0),
+                  0u)
+            << failure;
+        const auto decoder = open(c.wild);
+        expectPitch(renderFrames(*decoder, kRate), noteHertz(55), 0.1, 0.86);
+    }
+}
+
+// CPC streams cut short, or whose copies read what was never written, fail with the reason.
+TEST(ZxtuneDecoder, BrokenCpcStreamsFail) {
+    std::vector<std::array<std::uint8_t, 14>> frames(40, std::array<std::uint8_t, 14>{});
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        frames[f][0] = static_cast<std::uint8_t>(f * 7);
+    }
+    Bytes cut = test::makeAyc(frames);
+    cut.resize(cut.size() - 2);
+    Bytes unwritten = test::makeAyc(frames);
+    const std::size_t stream = (unwritten[3] | unwritten[4] << 8) + 4;
+    unwritten[stream + 1] = 0x80; // the first item after the first byte copies ring position 200
+    unwritten.insert(unwritten.begin() + static_cast<std::ptrdiff_t>(stream + 2), {0xFE, 200});
+    for (std::size_t reg = 1; reg < 14; ++reg) {
+        test::putLe16(unwritten, 3 + 3 * reg, (unwritten[3 + 3 * reg] | unwritten[4 + 3 * reg] << 8) + 2);
+    }
+    const std::pair<Bytes, std::string> cases[] = {
+        {cut, "modulo AYC danneggiato: i dati a "},
+        {unwritten, "modulo AYC danneggiato: una copia legge oltre i dati già scritti"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.ayc", bytes)), 55);
+        const std::string failure = test::openFailure([&] { return open(bytes); });
+        EXPECT_EQ(failure.rfind(reason, 0), 0u) << failure;
+    }
+}
+
+// Sound Tracker steps a sample before playing it: without a repeat its 31st line is the last heard,
+// and the 32nd interrupt is already silent.
+TEST(ZxtuneDecoder, SoundTrackerSamplesFallSilentOnTheir32ndInterrupt) {
+    for (const auto& [loudLine, heard] : {std::pair{30, true}, {31, false}}) {
+        SCOPED_TRACE(loudLine);
+        Bytes sample = test::stcToneSample(1);
+        for (std::size_t line = 0; line < 32; ++line) {
+            sample[1 + 3 * line] = line == static_cast<std::size_t>(loudLine) ? 0x0F : 0x00;
+        }
+        sample[97] = 0;
+        test::StcSpec stc;
+        stc.patterns = {{test::stcNote(45, 1, 0, 16), test::stcRest(16), test::stcRest(16)}};
+        stc.patterns[0][0].push_back(0xFF);
+        stc.positions = {{1, 0}};
+        stc.samples = {sample};
+        stc.ornaments = {test::stcOrnament(0, 0)};
+        const std::vector<float> all = renderFrames(*open(test::makeStc(stc)), kRate);
+        const double around = level(all, noteHertz(43), 0.56, 0.68);
+        if (heard) {
+            EXPECT_GT(around, 0.005);
+        } else {
+            EXPECT_LT(around, 0.001);
+        }
+    }
 }
 
 } // namespace

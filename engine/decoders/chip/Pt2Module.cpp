@@ -1,0 +1,216 @@
+#include "decoders/chip/Pt2Module.h"
+
+#include "decoders/chip/ZxRowTracker.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace qz::zx {
+namespace {
+
+constexpr std::size_t kSamplesTable = 3;    // 32 offsets, sample 0 unused
+constexpr std::size_t kOrnamentsTable = 67; // 16 offsets
+constexpr std::size_t kPatternsPointer = 99;
+constexpr std::size_t kTitleAt = 101;
+constexpr std::size_t kPositionsAt = 131;
+
+enum class Slide { None, Glissando, Portamento };
+
+struct Channel {
+    int skip = 0; // empty rows after each row read
+    int note = 0;
+    int slideToNote = 0;
+    std::size_t sample = 0; // offsets of the sample's and the ornament's headers
+    std::size_t ornament = 0;
+    std::size_t samplePos = 0;
+    std::size_t ornamentPos = 0;
+    int volume = 15;
+    bool enabled = false;
+    bool envelope = false;
+    Slide slide = Slide::None;
+    int slideStep = 0;
+    int toneSliding = 0;
+    int toneDelta = 0;
+    int noiseAdd = 0;
+};
+
+class Pt2Tracker : public ZxRowTracker {
+public:
+    explicit Pt2Tracker(const std::vector<std::uint8_t>& bytes)
+        : ZxRowTracker(bytes, "PT2", 0), table_(soundTrackerPeriods()) {
+        module_.need(0, kPositionsAt);
+        readPositionList(kPositionsAt, module_.at(2), module_.le16(kPatternsPointer));
+        for (Channel& ch : channels_) {
+            ch.sample = tableEntry(kSamplesTable, 1);
+            ch.ornament = tableEntry(kOrnamentsTable, 0);
+        }
+        startPosition(0);
+    }
+
+    std::string title() const { return module_.text(kTitleAt, 30); }
+
+private:
+    int readRow(std::size_t channel) override {
+        Channel& ch = channels_[channel];
+        bool slideSet = false;
+        for (bool rowEnds = false; !rowEnds;) {
+            const std::uint8_t b = next(channel);
+            if (b >= 0xE1) {
+                ch.sample = tableEntry(kSamplesTable, b - 0xE0u);
+            } else if (b == 0xE0) {
+                restartSample(ch);
+                ch.slide = Slide::None;
+                ch.enabled = false;
+                rowEnds = true;
+            } else if (b >= 0x80) {
+                restartSample(ch);
+                if (slideSet) {
+                    ch.slideToNote = b - 0x80;
+                    if (ch.slide == Slide::Glissando) {
+                        ch.note = ch.slideToNote;
+                    }
+                } else {
+                    ch.note = b - 0x80;
+                    ch.slide = Slide::None;
+                }
+                ch.enabled = true;
+                rowEnds = true;
+            } else if (b == 0x7F) {
+                ch.envelope = false;
+            } else if (b >= 0x71) {
+                ch.envelope = true;
+                setEnvelope(static_cast<std::uint8_t>(b - 0x70), static_cast<std::uint16_t>(le16At(channel)));
+            } else if (b == 0x70) {
+                rowEnds = true;
+            } else if (b >= 0x60) {
+                ch.ornament = tableEntry(kOrnamentsTable, b - 0x60u);
+                ch.ornamentPos = 0;
+            } else if (b >= 0x20) {
+                ch.skip = b - 0x20;
+            } else if (b >= 0x10) {
+                ch.volume = b - 0x10;
+            } else if (b == 0x0F) {
+                delay_ = next(channel);
+                delay_ = delay_ == 0 ? 256 : delay_;
+            } else if (b == 0x0E) {
+                ch.slideStep = static_cast<std::int8_t>(next(channel));
+                ch.slide = Slide::Glissando;
+                slideSet = true;
+            } else if (b == 0x0D) {
+                // The tracker's own distance to the note that follows is not used: it is wrong for
+                // a pattern's first note.
+                ch.slideStep = std::abs(static_cast<std::int8_t>(next(channel)));
+                le16At(channel);
+                ch.slide = Slide::Portamento;
+                slideSet = true;
+            } else if (b == 0x0C) {
+                ch.slide = Slide::None;
+            } else if (b != 0) {
+                ch.noiseAdd = next(channel);
+            } else {
+                stayAtEnd(channel);
+                rowEnds = true;
+            }
+        }
+        if (slideSet && ch.slide == Slide::Portamento) {
+            ch.toneDelta =
+                std::abs(table_[static_cast<std::size_t>(ch.slideToNote)] - table_[static_cast<std::size_t>(ch.note)]);
+            if (ch.slideToNote > ch.note) {
+                ch.slideStep = -ch.slideStep;
+            }
+        }
+        return ch.skip;
+    }
+
+    static void restartSample(Channel& ch) {
+        ch.samplePos = 0;
+        ch.ornamentPos = 0;
+        ch.toneSliding = 0;
+    }
+
+    std::uint8_t playVoices(ChipFrame& chip) override {
+        std::uint8_t mixer = 0;
+        for (std::size_t c = 0; c < channels_.size(); ++c) {
+            Channel& ch = channels_[c];
+            std::uint8_t amplitude = 0;
+            const std::size_t sampleLength = ch.enabled ? module_.at(ch.sample) : 0;
+            if (sampleLength > 0) {
+                module_.need(ch.sample + 2, 3 * sampleLength);
+                ch.samplePos = loopedIndex(ch.samplePos, module_.at(ch.sample + 1), sampleLength);
+                const std::size_t line = ch.sample + 2 + 3 * ch.samplePos;
+                const std::uint8_t b0 = module_.at(line);
+                const std::uint8_t b1 = module_.at(line + 1);
+                int offset = (b1 & 0x0F) << 8 | module_.at(line + 2);
+                offset = (b0 & 0x04) != 0 ? offset : -offset;
+                const int note = std::clamp(ch.note + ornamentShift(ch), 0, 95);
+                const int tone = (offset + ch.toneSliding + table_[static_cast<std::size_t>(note)]) & 0xFFF;
+                chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
+                chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
+                slideTone(ch);
+
+                amplitude = static_cast<std::uint8_t>(proTrackerLevel(ch.volume, b1 >> 4) | (ch.envelope ? 0x10 : 0));
+                // Bit 0 turns the noise off, bit 1 the tone.
+                mixer |= static_cast<std::uint8_t>((b0 & 0x02) >> 1 << c | (b0 & 0x01) << (3 + c));
+                if ((b0 & 0x01) == 0) {
+                    chip.regs[6] = static_cast<std::uint8_t>(((b0 >> 3) + ch.noiseAdd) & 0x1F);
+                }
+                ++ch.samplePos;
+            }
+            chip.regs[8 + c] = amplitude;
+        }
+        return mixer;
+    }
+
+    int ornamentShift(Channel& ch) {
+        const std::size_t length = module_.at(ch.ornament);
+        if (length == 0) {
+            return 0;
+        }
+        module_.need(ch.ornament + 2, length);
+        ch.ornamentPos = loopedIndex(ch.ornamentPos, module_.at(ch.ornament + 1), length);
+        return static_cast<std::int8_t>(module_.at(ch.ornament + 2 + ch.ornamentPos++));
+    }
+
+    static void slideTone(Channel& ch) {
+        if (ch.slide == Slide::Portamento) {
+            ch.toneDelta -= std::abs(ch.slideStep);
+            if (ch.toneDelta < 0) {
+                ch.note = ch.slideToNote;
+                ch.slide = Slide::None;
+                ch.toneSliding = 0;
+            }
+        }
+        if (ch.slide != Slide::None) {
+            ch.toneSliding += ch.slideStep;
+        }
+    }
+
+    std::array<std::uint16_t, 96> table_;
+    std::array<Channel, 3> channels_{};
+};
+
+} // namespace
+
+bool isPt2(const std::vector<std::uint8_t>& bytes) {
+    const auto le16 = [&](std::size_t at) { return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8; };
+    if (bytes.size() <= kPositionsAt || le16(kSamplesTable) != 0) {
+        return false;
+    }
+    // Ornament 0 is always the empty one: one line, looped, no shift.
+    const std::size_t ornament = le16(kOrnamentsTable);
+    return ornament + 3 <= bytes.size() && bytes[ornament] == 1 && bytes[ornament + 1] == 0 &&
+           bytes[ornament + 2] == 0 && listLeadsToPatternTable(bytes, kPositionsAt, le16(kPatternsPointer));
+}
+
+Song readPt2(const std::vector<std::uint8_t>& bytes) {
+    Song song;
+    song.format = "PT2";
+    song.program = "Pro Tracker 2";
+    Pt2Tracker tracker(bytes);
+    song.title = tracker.title();
+    playThrough(tracker, tracker.loopPosition(), song);
+    return song;
+}
+
+} // namespace qz::zx

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "decoders/chip/ZxSong.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qz::zx {
+
+// Pro Tracker 2 modules. They carry no magic: isPt2 checks the header's tables the way the tracker
+// compiles them; readPt2 plays the module through and throws a DecoderError for a broken one.
+bool isPt2(const std::vector<std::uint8_t>& bytes);
+Song readPt2(const std::vector<std::uint8_t>& bytes);
+
+} // namespace qz::zx
