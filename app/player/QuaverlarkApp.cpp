@@ -3,6 +3,7 @@
 #include "l10n/AppLocalizationsDelegate.h"
 #include "l10n/L10n.h"
 #include "l10n/LocaleChoice.h"
+#include "skins/AppFonts.h"
 #include "skins/SkinView.h"
 #include "update/Updates.h"
 
@@ -69,6 +70,8 @@ void QuaverlarkApp::followSkin() {
 }
 
 void QuaverlarkApp::showLocale() {
+    setHanFacesFor(locale_.language);
+    refreshHanFaces(window());
     provideAppLocalizations(this, AppLocalizationsDelegate().load(locale_));
     if (qtTexts_) {
         QCoreApplication::removeTranslator(qtTexts_.get());

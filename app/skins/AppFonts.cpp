@@ -4,8 +4,24 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QToolTip>
+#include <QWidget>
 
 #include <dlfcn.h>
+
+namespace {
+
+struct HanFaces {
+    QStringList families;
+    int generation = 0;
+};
+
+HanFaces& hanFaces() {
+    static HanFaces faces;
+    return faces;
+}
+
+} // namespace
 
 QString bundledFontFolder() {
     Dl_info info{};
@@ -28,4 +44,48 @@ QStringList registerAppFonts(const QString& folder) {
     QFont::insertSubstitution(appFonts::jetBrainsMono, QStringLiteral("JetBrains Mono"));
     QFont::insertSubstitution(appFonts::pixelifySans, QStringLiteral("Pixelify Sans"));
     return failed;
+}
+
+void setHanFacesFor(const QString& language) {
+    // Qt 6.4 keys the fonts it caches by the number of extra families, not by their names: the two
+    // lists differ in length so that neither language gets the other's cached faces.
+    QStringList families;
+    if (language == QLatin1String("zh")) {
+        families = {QStringLiteral("Noto Sans CJK SC")};
+    } else if (language == QLatin1String("ja")) {
+        families = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK SC")};
+    }
+    HanFaces& faces = hanFaces();
+    if (families != faces.families) {
+        faces.families = families;
+        ++faces.generation;
+    }
+}
+
+QFont withHanFaces(QFont font) {
+    const QStringList own = font.families();
+    if (own.isEmpty()) {
+        return font;
+    }
+    // In a list of families Qt looks up no substitutes of its own: the skins' names need theirs.
+    const QStringList families = QStringList{own.front()} + QFont::substitutes(own.front()) + hanFaces().families;
+    if (families != own) {
+        font.setFamilies(families);
+    }
+    return font;
+}
+
+int hanFacesGeneration() {
+    return hanFaces().generation;
+}
+
+void refreshHanFaces(QWidget* root) {
+    QToolTip::setFont(withHanFaces(QToolTip::font()));
+    const QList<QWidget*> below = root->findChildren<QWidget*>();
+    for (QWidget* widget : below) {
+        if (widget->testAttribute(Qt::WA_SetFont)) {
+            widget->setFont(withHanFaces(widget->font()));
+        }
+    }
+    root->update();
 }

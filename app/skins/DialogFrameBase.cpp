@@ -2,6 +2,7 @@
 
 #include "skins/OverlayHost.h"
 
+#include <QEvent>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -21,6 +22,8 @@ DialogFrameBase::DialogFrameBase(int maximumWidth, TextView* title, QWidget* bod
     for (QWidget* action : actions_) {
         action->setParent(this);
     }
+    // The body's new size hint reaches the viewport as a layout request.
+    scroller_->viewport()->installEventFilter(this);
 }
 
 void DialogFrameBase::setTitle(const QString& title) {
@@ -75,6 +78,8 @@ int DialogFrameBase::arrange(int width, bool place) const {
     const int fixed = y + metrics_.actionsGap + actionsHeight + padding.bottom();
     const int bodyHeight = place ? std::max(0, std::min(bodyWant, height() - fixed)) : bodyWant;
     if (place) {
+        // A bar left from a narrower moment would take width and make the body want more height.
+        scroller_->setVerticalScrollBarPolicy(bodyHeight < bodyWant ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         scroller_->setGeometry(padding.left(), y, inner, bodyHeight);
         int rowTop = y + bodyHeight + metrics_.actionsGap;
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -103,6 +108,21 @@ void DialogFrameBase::refit() {
             break;
         }
     }
+}
+
+bool DialogFrameBase::event(QEvent* event) {
+    // A title that took another height.
+    if (event->type() == QEvent::LayoutRequest) {
+        refit();
+    }
+    return QWidget::event(event);
+}
+
+bool DialogFrameBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroller_->viewport() && event->type() == QEvent::LayoutRequest) {
+        refit();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogFrameBase::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,9 @@ public:
 
 protected:
     QScrollArea* scroller() const { return scroller_; }
+    // Texts that took another height, a section shown or hidden: the dialog fits itself again.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

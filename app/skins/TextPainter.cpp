@@ -1,5 +1,7 @@
 #include "skins/TextPainter.h"
 
+#include "skins/AppFonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -68,6 +70,7 @@ qreal TextPainter::lineHeight() const {
 }
 
 qreal TextPainter::naturalWidth() const {
+    followHanFaces();
     if (naturalWidth_ < 0.0) {
         QTextLayout layout(prepared(text_), style_.font());
         QTextOption option;
@@ -85,7 +88,16 @@ qreal TextPainter::naturalWidth() const {
     return naturalWidth_;
 }
 
+void TextPainter::followHanFaces() const {
+    if (generation_ != hanFacesGeneration()) {
+        generation_ = hanFacesGeneration();
+        laidOut_ = false;
+        naturalWidth_ = -1.0;
+    }
+}
+
 void TextPainter::layOut(qreal width) const {
+    followHanFaces();
     if (laidOut_ && width == width_) {
         return;
     }

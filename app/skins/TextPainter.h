@@ -48,6 +48,8 @@ public:
 
 private:
     void invalidate();
+    // The layout was made with the faces of another language.
+    void followHanFaces() const;
     void layOut(qreal width) const;
 
     QString text_;
@@ -62,4 +64,5 @@ private:
     mutable std::unique_ptr<QTextLayout> tail_;
     mutable int lineCount_ = 0;
     mutable qreal naturalWidth_ = -1.0;
+    mutable int generation_ = 0;
 };

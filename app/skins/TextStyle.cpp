@@ -1,5 +1,7 @@
 #include "skins/TextStyle.h"
 
+#include "skins/AppFonts.h"
+
 #include <cmath>
 
 QFont TextStyle::font() const {
@@ -9,7 +11,7 @@ QFont TextStyle::font() const {
     if (spacing != 0.0) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     }
-    return font;
+    return withHanFaces(font);
 }
 
 TextStyle TextStyle::withColor(const QColor& other) const {

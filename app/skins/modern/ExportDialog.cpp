@@ -132,7 +132,10 @@ void ExportDialog::close() {
 void showExport(QWidget* context, PlayerController& controller) {
     OverlayHost::Options options;
     options.dismissible = false;
-    OverlayHost::open(context, new ExportDialog(controller), options);
+    auto* dialog = new ExportDialog(controller);
+    OverlayHost::open(context, dialog, options);
+    // Laid over the window, it speaks the window's language.
+    dialog->sync();
 }
 
 } // namespace modern

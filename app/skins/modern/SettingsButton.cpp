@@ -10,7 +10,10 @@ SettingsButton::SettingsButton(PlayerController& controller, QWidget* parent)
           Icon::tune, 44, [this, &controller] { showSettings(this, controller); }, parent) {}
 
 void showSettings(QWidget* context, PlayerController& controller) {
-    OverlayHost::open(context, new SettingsDialog(controller), {});
+    auto* dialog = new SettingsDialog(controller);
+    OverlayHost::open(context, dialog, {});
+    // Laid over the window, it speaks the window's language.
+    dialog->sync();
 }
 
 } // namespace modern

@@ -37,7 +37,13 @@ Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
       newPlaylist_(new SmallIconButton(Icon::add, 32, [this] { createPlaylist(); })),
       noPlaylists_(new TextView(sora(13, 400, Palette::labelText), 0)), playlistScroller_(new QScrollArea),
       playlistColumn_(new QWidget), bottomSpace_(new QWidget), backendsHeading_(new TextView(label())) {
-    QVBoxLayout* column = this->column();
+    // On a short window the whole column scrolls rather than squeezing the backends box.
+    auto* scroller = new QScrollArea;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    // The scroll bar, when there is one, runs in the panel's padding.
+    this->column()->setContentsMargins(16, 16, 4, 16);
+    column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(4);
     heading_->setContentsMargins(14, 4, 0, 8);
     column->addWidget(heading_);
@@ -62,6 +68,8 @@ Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
     list->setSpacing(4);
     list->addStretch(1);
     styleScrollColumn(*playlistScroller_, playlistColumn_);
+    // The list takes the free height, not the height of all its entries: it scrolls on its own.
+    playlistScroller_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     block->addWidget(playlistScroller_, 1);
     column->addWidget(playlistsBlock_, 1);
     column->addWidget(bottomSpace_, 1);
@@ -77,6 +85,8 @@ Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
     backendRow_->setContentsMargins(0, 0, 0, 0);
     backendColumn->addWidget(chips);
     column->addWidget(backends);
+    styleScrollColumn(*scroller, content);
+    this->column()->addWidget(scroller);
 }
 
 void Sidebar::sync(const AppLocalizations& texts, Section shown, std::optional<std::int64_t> shownPlaylist) {
@@ -133,6 +143,10 @@ void Sidebar::syncPlaylists(const AppLocalizations& texts, Section shown, std::o
             list->insertWidget(list->count() - 1, item);
             playlistItems_.push_back(item);
         }
+        // Up to three entries stay in sight however short the window.
+        const int kept = std::min<int>(static_cast<int>(playlistItems_.size()), 3);
+        playlistScroller_->setMinimumHeight(
+            kept == 0 ? 0 : kept * playlistItems_.front()->sizeHint().height() + (kept - 1) * list->spacing());
     }
     for (std::size_t i = 0; i < playlists.size(); ++i) {
         NavItem* item = playlistItems_[i];

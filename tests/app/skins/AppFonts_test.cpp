@@ -2,12 +2,22 @@
 #include "support/QtApp.h"
 
 #include "skins/AppFonts.h"
+#include "skins/TextPainter.h"
+#include "skins/TextStyle.h"
 
 #include <QFile>
 #include <QFont>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -57,6 +67,84 @@ TEST(AppFonts, TheIconFontIsThere) {
     const QRawFont icons = QRawFont::fromFont(QFont(appFonts::materialIcons));
     EXPECT_EQ(icons.familyName(), appFonts::materialIcons);
     EXPECT_NE(icons.glyphIndexesForString(QStringLiteral("play_arrow")).value(0), 0U);
+}
+
+// The faces that draw the text in the font, lower-cased.
+std::set<std::string> facesOf(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::set<std::string> faces;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        faces.insert(run.rawFont().familyName().toLower().toStdString());
+    }
+    return faces;
+}
+
+// Han characters take the forms of the app's language whatever the desktop's locale; every other
+// character keeps the skin's own face.
+TEST(AppFonts, HanCharactersTakeTheFormsOfTheLanguage) {
+    ASSERT_TRUE(registerAppFonts(bundled).isEmpty());
+    struct Case {
+        const char* language;
+        QString family;
+        int weight;
+        QString text;
+        std::set<std::string> faces;
+    };
+    const std::string sc = "noto sans cjk sc";
+    const std::string jp = "noto sans cjk jp";
+    const Case cases[] = {
+        {"zh", appFonts::sora, 400, QStringLiteral("设置"), {sc}},
+        {"zh", appFonts::sora, 700, QStringLiteral("直骨"), {sc}},
+        {"ja", appFonts::sora, 400, QStringLiteral("直骨"), {jp}},
+        {"ja", appFonts::vt323, 400, QStringLiteral("設定"), {jp}},
+        {"zh", appFonts::pixelifySans, 700, QStringLiteral("直"), {sc}},
+        {"zh", appFonts::sora, 400, QStringLiteral("Mix 直"), {"sora", sc}},
+        {"ja", appFonts::jetBrainsMono, 400, QStringLiteral("0:42"), {"jetbrains mono"}},
+        {"zh", appFonts::pixelifySans, 400, QStringLiteral("abc"), {"pixelify sans"}},
+        {"en", appFonts::jetBrainsMono, 400, QStringLiteral("miniaudio"), {"jetbrains mono"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.family.toStdString() + " " + c.text.toStdString());
+        setHanFacesFor(QString::fromLatin1(c.language));
+        TextStyle style;
+        style.family = c.family;
+        style.weight = c.weight;
+        EXPECT_EQ(facesOf(c.text, style.font()), c.faces);
+    }
+    setHanFacesFor(QStringLiteral("en"));
+}
+
+// A text laid out before the language changed draws in the new language's forms afterwards.
+TEST(AppFonts, ALaidOutTextFollowsTheLanguage) {
+    ASSERT_TRUE(registerAppFonts(bundled).isEmpty());
+    TextStyle style;
+    style.family = appFonts::sora;
+    style.size = 40;
+    style.color = Qt::black;
+    const auto draw = [&](const TextPainter& text) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        text.paint(painter, QRectF(0, 0, 200, 60));
+        return image;
+    };
+    const auto fresh = [&] {
+        auto text = std::make_unique<TextPainter>();
+        text->setStyle(style);
+        text->setText(QStringLiteral("直骨"));
+        return text;
+    };
+    setHanFacesFor(QStringLiteral("ja"));
+    const std::unique_ptr<TextPainter> kept = fresh();
+    const QImage japanese = draw(*kept);
+    setHanFacesFor(QStringLiteral("zh"));
+    const QImage chinese = draw(*fresh());
+    EXPECT_NE(japanese, chinese) << "the two forms should differ";
+    EXPECT_EQ(draw(*kept), chinese);
+    setHanFacesFor(QStringLiteral("en"));
 }
 
 TEST(AppFonts, ReportsTheFacesItCannotLoad) {

@@ -1,6 +1,7 @@
 // Both skins in one application: switching between them and between languages while a track plays,
 // the faces that Japanese and Chinese texts draw with, and the accessible names of every control.
 #include "app/player/ControllerFixture.h"
+#include "support/Artefacts.h"
 
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
@@ -261,9 +262,11 @@ TEST_F(BothSkins, JapaneseAndChineseTextsDrawWithTheCjkFaces) {
             EXPECT_TRUE(faces.allDrawn) << view->text().toStdString() << " in " << view->style().family.toStdString();
         }
         EXPECT_GE(checked, 5) << "too few translated texts to tell";
-        for (const QString& family : families) {
-            EXPECT_TRUE(family.contains(QStringLiteral("CJK"))) << family.toStdString();
-        }
+        // Each language's own forms of the characters the two share.
+        const QString face = std::string_view(c.language) == "zh" ? QStringLiteral("Noto Sans CJK SC")
+                                                                  : QStringLiteral("Noto Sans CJK JP");
+        EXPECT_EQ(families, std::set<QString>{face});
+        app->grab().save(artefactPath(QStringLiteral("both-%1-%2.png").arg(skinName(c.skin), c.language)));
     }
 }
 

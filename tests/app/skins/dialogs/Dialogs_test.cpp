@@ -1,5 +1,6 @@
 #include "BothSkins.h"
 
+#include "skins/DialogFrameBase.h"
 #include "skins/SettingsContent.h"
 #include "skins/TextView.h"
 #include "skins/modern/ChoicePill.h"
@@ -15,6 +16,10 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <set>
 
 using namespace qz::test;
 
@@ -329,6 +334,50 @@ TYPED_TEST(ExportDialogs, ShowsTheProgressAndHowItEnded) {
         EXPECT_EQ(this->template open<typename TypeParam::ExportDialog>(), nullptr);
         EXPECT_FALSE(this->controller->exportJob().has_value());
         this->fake.setText("qz_engine_export_error", "");
+    }
+}
+
+// An open dialog stands at the height its texts need in each language, the body not scrolling while
+// the window has room.
+TYPED_TEST(Dialogs, AnOpenDialogFitsItsTextsAgainWhenTheLanguageChanges) {
+    this->showAt(960, 1400);
+    for (const bool exporting : {false, true}) {
+        SCOPED_TRACE(exporting ? "export" : "settings");
+        QWidget* dialog = nullptr;
+        if (exporting) {
+            TypeParam::showExport(this->skin, *this->controller);
+            dialog = this->template open<typename TypeParam::ExportDialog>();
+        } else {
+            TypeParam::showSettings(this->skin, *this->controller);
+            dialog = this->template open<typename TypeParam::SettingsDialog>();
+        }
+        ASSERT_NE(dialog, nullptr);
+        const std::vector<DialogFrameBase*> frames = childrenOf<DialogFrameBase>(dialog);
+        ASSERT_EQ(frames.size(), 1U);
+        DialogFrameBase* frame = frames[0];
+        QWidget* body = frame->body();
+        auto* scroller = frame->findChild<QScrollArea*>();
+        std::set<int> heights;
+        for (const char* language : {"en", "fr", "ja", "de", "en"}) {
+            SCOPED_TRACE(language);
+            const auto texts = std::shared_ptr<const AppLocalizations>(this->catalogue(language));
+            provideAppLocalizations(this->window.get(), texts);
+            this->controller->setLanguage(language);
+            this->settle();
+            EXPECT_EQ(frame->title(), exporting ? texts->exportTitle() : texts->settings());
+            EXPECT_EQ(frame->height(), frame->heightForWidth(frame->width()));
+            EXPECT_EQ(dialog->height(), frame->height());
+            EXPECT_EQ(scroller->height(),
+                      body->hasHeightForWidth() ? body->heightForWidth(body->width()) : body->sizeHint().height());
+            EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0);
+            heights.insert(dialog->height());
+        }
+        // At this width the modern settings' texts take other heights in other languages.
+        if (!exporting && std::string_view(TypeParam::name) == "modern") {
+            EXPECT_GT(heights.size(), 1U);
+        }
+        OverlayHost::of(dialog)->finish();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

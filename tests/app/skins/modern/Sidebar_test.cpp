@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace qz::test;
 
@@ -97,7 +99,74 @@ TEST_F(Sidebar, WithoutALibraryTheBackendsBoxSitsAtTheBottom) {
     EXPECT_TRUE(sidebar->openItem()->isVisible());
     ASSERT_EQ(sidebar->backendChips().size(), 2U);
     QWidget* box = sidebar->backendChips()[0]->parentWidget()->parentWidget();
-    EXPECT_EQ(box->geometry().bottom(), sidebar->height() - 1 - 16);
+    EXPECT_EQ(box->mapTo(sidebar, box->rect().bottomLeft()).y(), sidebar->height() - 1 - 16);
+}
+
+TEST_F(Sidebar, TheBackendsBoxShowsEveryChipWholeHoweverSmallTheWindow) {
+    QStringList names;
+    for (const char* name : {"miniaudio",  "xa",        "gme",    "sid",     "atariaudio", "psf",       "qsf",
+                             "gsf",        "vgmstream", "ffmpeg", "mdx",     "s98",        "zxtune",    "88emu",
+                             "fluidsynth", "adlmidi",   "adplug", "openmpt", "mgba",       "libsndfile"}) {
+        names.push_back(QStringLiteral(R"({"name":"%1","description":"d"})").arg(QLatin1String(name)));
+    }
+    const std::string backends = QStringLiteral("[%1]").arg(names.join(',')).toStdString();
+    const struct {
+        int width;
+        int height;
+        bool library;
+        int playlists;
+        // Whether the sidebar itself has to scroll to show it all.
+        bool scrolls;
+    } cases[] = {
+        {1440, 900, true, 0, false}, {1440, 900, true, 12, false}, {1228, 640, true, 2, true},
+        {1100, 800, true, 0, true},  {1100, 800, false, 0, false}, {960, 640, true, 12, true},
+        {960, 640, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.library ? " library " : " ") +
+                     std::to_string(c.playlists) + " playlists");
+        delete skin;
+        fake.setText("qz_engine_backends", backends.c_str());
+        makeController(c.library ? std::make_unique<MemoryLibrary>() : nullptr);
+        for (int i = 0; i < c.playlists; ++i) {
+            controller->createPlaylist(QStringLiteral("List %1").arg(i));
+        }
+        skin = new modern::ModernSkin(*controller, window.get());
+        skin->show();
+        showAt(c.width, c.height);
+        modern::Sidebar* sidebar = skin->sidebar();
+        const std::vector<modern::Chip*>& chips = sidebar->backendChips();
+        ASSERT_EQ(chips.size(), 20U);
+        QWidget* box = chips[0]->parentWidget()->parentWidget();
+        auto* scroller = sidebar->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(scroller, nullptr);
+        QScrollBar* bar = scroller->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, c.scrolls);
+
+        // Scrolled to its end, the box stands whole in sight at its full height, every chip inside it.
+        bar->setValue(bar->maximum());
+        settle();
+        const QRect seen = scroller->viewport()->rect();
+        const QRect boxSeen(box->mapTo(scroller->viewport(), QPoint()), box->size());
+        EXPECT_TRUE(seen.contains(boxSeen)) << boxSeen.y() << "+" << boxSeen.height() << " in " << seen.height();
+        EXPECT_GE(box->height(), box->heightForWidth(box->width()));
+        if (!c.scrolls) {
+            EXPECT_EQ(boxSeen.bottom(), seen.bottom());
+        }
+        for (const modern::Chip* chip : chips) {
+            const QRect inBox(chip->mapTo(box, QPoint()), chip->size());
+            EXPECT_TRUE(box->rect().adjusted(1, 1, -1, -1).contains(inBox)) << chip->text().toStdString();
+        }
+
+        // The playlists' own list keeps up to three entries in sight and scrolls for the rest.
+        const std::vector<modern::NavItem*>& items = sidebar->playlistItems();
+        ASSERT_EQ(items.size(), static_cast<std::size_t>(c.playlists));
+        for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 3); ++i) {
+            QWidget* list = items[i]->parentWidget()->parentWidget();
+            const QRect itemSeen(items[i]->mapTo(list, QPoint()), items[i]->size());
+            EXPECT_TRUE(list->rect().contains(itemSeen)) << i;
+        }
+    }
 }
 
 TEST_F(Sidebar, ANewPlaylistIsNamedInADialogAndShown) {
