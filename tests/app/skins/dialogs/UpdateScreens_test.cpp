@@ -11,9 +11,15 @@
 #include "skins/retro/HelloWindow.h"
 #include "skins/retro/MenuBar.h"
 #include "skins/retro/MenuItem.h"
+#include "skins/retro/DialogFrame.h"
+#include "skins/retro/Palette.h"
 #include "skins/retro/UpdateHint.h"
 #include "support/Fixtures.h"
+#include "support/LogicalGrab.h"
 #include "update/Updates.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace qz::test;
 
@@ -38,8 +44,13 @@ protected:
         BothSkinsTest<Skin>::TearDown();
     }
 
-    void serveUpdate(const QByteArray& installer, std::optional<qsizetype> stallAfter = std::nullopt) {
-        const UpdateManifest manifest = key.signedManifest(manifestFor(installer));
+    void serveUpdate(const QByteArray& installer, std::optional<qsizetype> stallAfter = std::nullopt,
+                     const QString& notes = {}) {
+        UpdateManifest found = manifestFor(installer);
+        if (!notes.isEmpty()) {
+            found.notes = notes;
+        }
+        const UpdateManifest manifest = key.signedManifest(found);
         server.serve(QStringLiteral("/updates/linux.json"),
                      FeedServer::ok(QByteArray::fromStdString(manifest.toJson().dump())));
         server.serve(QStringLiteral("/updates/setup.run"), stallAfter
@@ -107,12 +118,25 @@ TYPED_TEST(UpdateScreens, ASilentlyFoundUpdateOpensItsDialogOnce) {
     EXPECT_TRUE(dialog->notesBlock()->isVisibleTo(dialog));
     EXPECT_EQ(this->buttons(dialog), (std::vector<QString>{"Later", this->primary("Install and restart")}));
     if constexpr (std::is_same_v<TypeParam, RetroSkin>) {
-        // As it is on screen, in English and in Japanese, for a person to look at.
+        // Fitted to what it says in each language: nothing scrolls, the notes box is white inside. As
+        // it is on screen, in English and in Japanese, for a person to look at.
         for (const char* language : {"ja", "en"}) {
-            provideAppLocalizations(this->window.get(),
-                                    std::shared_ptr<const AppLocalizations>(this->catalogue(language)));
+            SCOPED_TRACE(language);
+            this->speak(language);
             dialog->sync();
             this->screenshot(std::string("retro-dialog-update-") + language);
+            const auto texts = this->catalogue(language);
+            EXPECT_EQ(dialog->title(), texts->updateArrived("0.1.4"));
+            EXPECT_EQ(this->skin->menuBar()->settingsItem()->label(), texts->settingsMenu()) << "the window speaks it too";
+            for (const QWidget* content : {dialog->frame()->body(), dialog->notes()->parentWidget()}) {
+                EXPECT_EQ(content->height(), content->heightForWidth(content->width())) << "cut or stretched";
+            }
+            for (const QScrollBar* bar : dialog->template findChildren<QScrollBar*>()) {
+                EXPECT_FALSE(bar->isVisible()) << "the dialog scrolls";
+            }
+            const QWidget* notesArea = dialog->notes()->parentWidget();
+            const QPoint corner = notesArea->mapTo(this->window.get(), notesArea->rect().bottomRight() - QPoint(3, 3));
+            EXPECT_EQ(logicalGrab(*this->window).pixel(corner), retro::palette::paper);
         }
     }
 
@@ -195,6 +219,31 @@ TYPED_TEST(UpdateScreens, TheDownloadsPercentageShowsInTheDialogAndBesideIt) {
     tap(dialog->dismissButton());
     EXPECT_TRUE(this->dialogs().empty());
     EXPECT_EQ(this->updates->stage(), UpdateStage::downloading);
+}
+
+using RetroUpdateScreens = UpdateScreens<RetroSkin>;
+
+// Long notes scroll inside their box, which stops at 220 pixels; the dialog around them fits whole.
+TEST_F(RetroUpdateScreens, LongNotesScrollInsideTheirBoxAlone) {
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i) {
+        lines << QString("Change number %1.").arg(i);
+    }
+    serveUpdate(QByteArray(1000, 'z'), std::nullopt, "Più veloce.\n[en]\n" + lines.join('\n'));
+    showAt(1440, 900);
+    updates->check();
+    ASSERT_TRUE(processUntil([&] { return !dialogs().empty(); }));
+    retro::UpdateDialog* dialog = dialogs().front();
+    screenshot("retro-dialog-update-long-notes-en");
+    ASSERT_EQ(dialog->notes()->text(), lines.join('\n'));
+    auto* notesArea = dialog->notesBlock()->findChild<QScrollArea*>();
+    ASSERT_NE(notesArea, nullptr);
+    EXPECT_EQ(notesArea->parentWidget()->height(), 220);
+    EXPECT_TRUE(notesArea->verticalScrollBar()->isVisible());
+    EXPECT_GT(notesArea->verticalScrollBar()->maximum(), 0);
+    QWidget* body = dialog->frame()->body();
+    EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
+    EXPECT_FALSE(qobject_cast<QScrollArea*>(body->parentWidget()->parentWidget())->verticalScrollBar()->isVisible());
 }
 
 // The mascot's line: none while no update is known, so it goes on with its own texts.
