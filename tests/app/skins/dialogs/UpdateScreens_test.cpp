@@ -25,6 +25,22 @@ using namespace qz::test;
 
 namespace {
 
+// A change reaches a dialog's frame through layout requests posted one after another: runs events
+// until none is left.
+void settleLayouts() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+}
+
+// Whether the retro dialog shows all it holds: its body and its notes have their height for their width.
+bool fitted(const retro::UpdateDialog* dialog) {
+    for (const QWidget* content : {dialog->frame()->body(), dialog->notes()->parentWidget()}) {
+        if (content->height() != content->heightForWidth(content->width())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A skin with an updater reading the test's feed server.
 template <typename Skin> class UpdateScreens : public BothSkinsTest<Skin> {
 protected:
@@ -124,13 +140,12 @@ TYPED_TEST(UpdateScreens, ASilentlyFoundUpdateOpensItsDialogOnce) {
             SCOPED_TRACE(language);
             this->speak(language);
             dialog->sync();
+            settleLayouts();
             this->screenshot(std::string("retro-dialog-update-") + language);
             const auto texts = this->catalogue(language);
             EXPECT_EQ(dialog->title(), texts->updateArrived("0.1.4"));
             EXPECT_EQ(this->skin->menuBar()->settingsItem()->label(), texts->settingsMenu()) << "the window speaks it too";
-            for (const QWidget* content : {dialog->frame()->body(), dialog->notes()->parentWidget()}) {
-                EXPECT_EQ(content->height(), content->heightForWidth(content->width())) << "cut or stretched";
-            }
+            EXPECT_TRUE(fitted(dialog)) << "cut or stretched";
             for (const QScrollBar* bar : dialog->template findChildren<QScrollBar*>()) {
                 EXPECT_FALSE(bar->isVisible()) << "the dialog scrolls";
             }
@@ -234,15 +249,16 @@ TEST_F(RetroUpdateScreens, LongNotesScrollInsideTheirBoxAlone) {
     updates->check();
     ASSERT_TRUE(processUntil([&] { return !dialogs().empty(); }));
     retro::UpdateDialog* dialog = dialogs().front();
+    settleLayouts();
     screenshot("retro-dialog-update-long-notes-en");
     ASSERT_EQ(dialog->notes()->text(), lines.join('\n'));
+    EXPECT_TRUE(fitted(dialog)) << "cut or stretched";
     auto* notesArea = dialog->notesBlock()->findChild<QScrollArea*>();
     ASSERT_NE(notesArea, nullptr);
     EXPECT_EQ(notesArea->parentWidget()->height(), 220);
     EXPECT_TRUE(notesArea->verticalScrollBar()->isVisible());
     EXPECT_GT(notesArea->verticalScrollBar()->maximum(), 0);
-    QWidget* body = dialog->frame()->body();
-    EXPECT_EQ(body->height(), body->heightForWidth(body->width()));
+    const QWidget* body = dialog->frame()->body();
     EXPECT_FALSE(qobject_cast<QScrollArea*>(body->parentWidget()->parentWidget())->verticalScrollBar()->isVisible());
 }
 
