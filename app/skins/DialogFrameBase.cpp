@@ -1,29 +1,20 @@
 #include "skins/DialogFrameBase.h"
 
+#include "skins/FittingScrollArea.h"
 #include "skins/OverlayHost.h"
 
 #include <QEvent>
-#include <QScrollArea>
 
 #include <algorithm>
 
 DialogFrameBase::DialogFrameBase(int maximumWidth, TextView* title, QWidget* body,
                                  const std::vector<QWidget*>& actions, const Metrics& metrics, QWidget* parent)
     : QWidget(parent), maximumWidth_(maximumWidth), metrics_(metrics), title_(title), body_(body),
-      scroller_(new QScrollArea(this)), actions_(actions) {
+      scroller_(new FittingScrollArea(body, this)), actions_(actions) {
     title_->setParent(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setWidgetResizable(true);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->viewport()->setAutoFillBackground(false);
-    scroller_->setWidget(body_);
-    // setWidget turns the body's background on; the frame paints the dialog's own.
-    body_->setAutoFillBackground(false);
     for (QWidget* action : actions_) {
         action->setParent(this);
     }
-    // The body's new size hint reaches the viewport as a layout request.
-    scroller_->viewport()->installEventFilter(this);
 }
 
 void DialogFrameBase::setTitle(const QString& title) {
@@ -78,8 +69,6 @@ int DialogFrameBase::arrange(int width, bool place) const {
     const int fixed = y + metrics_.actionsGap + actionsHeight + padding.bottom();
     const int bodyHeight = place ? std::max(0, std::min(bodyWant, height() - fixed)) : bodyWant;
     if (place) {
-        // A bar left from a narrower moment would take width and make the body want more height.
-        scroller_->setVerticalScrollBarPolicy(bodyHeight < bodyWant ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         scroller_->setGeometry(padding.left(), y, inner, bodyHeight);
         int rowTop = y + bodyHeight + metrics_.actionsGap;
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -111,18 +100,12 @@ void DialogFrameBase::refit() {
 }
 
 bool DialogFrameBase::event(QEvent* event) {
-    // A title that took another height.
+    // A child's size changed: the title, a button's label or the body's content (its scroll area
+    // relays the body's layout changes).
     if (event->type() == QEvent::LayoutRequest) {
         refit();
     }
     return QWidget::event(event);
-}
-
-bool DialogFrameBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroller_->viewport() && event->type() == QEvent::LayoutRequest) {
-        refit();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void DialogFrameBase::resizeEvent(QResizeEvent* event) {

@@ -37,9 +37,9 @@ public:
 
 protected:
     QScrollArea* scroller() const { return scroller_; }
-    // Texts that took another height, a section shown or hidden: the dialog fits itself again.
+    // Texts that took another height, a section shown or hidden: the dialog fits itself again, so
+    // that new texts neither scroll nor leave a gap.
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
