@@ -22,6 +22,12 @@ protected:
 
 private:
     void apply(const AppLocalizations& texts, const std::vector<Track>& entries, const std::vector<bool>& current);
+
+    // What the rows were last made from.
+    std::vector<Track> entries_;
+    std::vector<bool> current_;
+    QString locale_;
+    bool applied_ = false;
 };
 
 template <typename IsCurrent>
