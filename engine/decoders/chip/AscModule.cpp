@@ -104,11 +104,7 @@ struct Cell {
     bool breakSample = false;
 };
 
-struct Channel {
-    // Reading the pattern.
-    std::size_t cursor = 0;
-    int period = 0; // empty rows after each row read
-    int counter = 0; // empty rows before the next row is read
+struct Channel : PatternCursor {
     bool envelopeInput = false; // notes carry an envelope period
     // Playing.
     bool enabled = false;
@@ -143,15 +139,13 @@ int signed5(std::uint8_t b) {
 class AscTracker : public RowPlayer {
 public:
     AscTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : module_(bytes, header.version == 1 ? "ASC" : "AS0"), header_(header), table_(soundTrackerPeriods()),
+        : RowPlayer(bytes, header.version == 1 ? "ASC" : "AS0"), header_(header), table_(soundTrackerPeriods()),
           tempo_(header.tempo) {
-        start(header.count, header.loop < header.count ? header.loop : 0);
+        start(header.count, header.loop);
     }
 
 private:
-    bool patternEnded() const override {
-        return row_ >= kMaxRows || (channels_[0].counter == 0 && module_.at(channels_[0].cursor) == 0xFF);
-    }
+    bool patternEnded() const override { return row_ >= kMaxRows || standsOn(channels_[0], 0xFF); }
 
     void startPosition(std::size_t position) override {
         row_ = 0;
@@ -162,9 +156,6 @@ private:
             ch.period = 0;
             ch.counter = 0;
             ch.envelopeInput = false;
-        }
-        if (patternEnded()) {
-            module_.fail("il pattern della posizione " + std::to_string(position) + " è vuoto");
         }
     }
 
@@ -183,8 +174,6 @@ private:
             play(channels_[c], c, chip);
         }
     }
-
-    std::uint8_t next(Channel& ch) { return module_.at(ch.cursor++); }
 
     Cell read(Channel& ch) {
         Cell cell;
@@ -431,7 +420,6 @@ private:
         }
     }
 
-    ModuleBytes module_;
     Header header_;
     std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;

@@ -17,7 +17,7 @@ constexpr std::size_t kTableSign = 50;
 constexpr std::size_t kTempo = 69;
 constexpr std::size_t kLoop = 70;
 constexpr std::size_t kPatternTable = 75;
-constexpr std::size_t kSamples = 82;   // 32 addresses
+constexpr std::size_t kSamples = 82;    // 32 addresses
 constexpr std::size_t kOrnaments = 146; // 33 addresses
 constexpr std::size_t kPatternEntry = 6;
 constexpr std::size_t kMaxPatterns = 32;
@@ -106,21 +106,7 @@ struct Command {
     int extra = 0; // the envelope's period, the slide's target note
 };
 
-struct Cell {
-    std::optional<bool> enabled;
-    std::optional<int> note;
-    std::optional<int> sample;
-    std::optional<int> ornament;
-    std::optional<int> volume;
-    std::vector<Command> commands;
-};
-
-struct Channel {
-    // Reading the pattern.
-    std::size_t cursor = 0;
-    int period = 0;
-    int counter = 0;
-    // Playing.
+struct Channel : PatternCursor {
     Walk sample;
     Walk ornament;
     int note = 0;
@@ -153,7 +139,7 @@ int step(int& sum, int delta, bool keep) {
 class FtcTracker : public RowPlayer {
 public:
     FtcTracker(const std::vector<std::uint8_t>& bytes, const Layout& layout)
-        : module_(bytes, "FTC"), layout_(layout),
+        : RowPlayer(bytes, "FTC"), layout_(layout),
           table_(bytes[kTableSign] == kFastTrackerTable ? equalTemperedPeriods(kSpectrumClock, 445.8)
                                                         : soundTrackerPeriods()),
           tempo_(bytes[kTempo]) {
@@ -161,13 +147,11 @@ public:
         for (Channel& ch : channels_) {
             ch.sample.line = sample(0).lines;
         }
-        start(layout.count, bytes[kLoop] < layout.count ? bytes[kLoop] : 0);
+        start(layout.count, bytes[kLoop]);
     }
 
 private:
-    bool patternEnded() const override {
-        return row_ >= kMaxRows || (channels_[0].counter == 0 && module_.at(channels_[0].cursor) == kEnd);
-    }
+    bool patternEnded() const override { return row_ >= kMaxRows || standsOn(channels_[0], kEnd); }
 
     int rowLength() const override { return tempo_; }
 
@@ -194,9 +178,6 @@ private:
             channels_[c].period = 0;
             channels_[c].counter = 0;
         }
-        if (patternEnded()) {
-            module_.fail("il pattern della posizione " + std::to_string(position) + " è vuoto");
-        }
     }
 
     void readRow() override {
@@ -204,11 +185,9 @@ private:
         ++row_;
     }
 
-    std::uint8_t next(Channel& ch) { return module_.at(ch.cursor++); }
-
     // A row ends with a note, a rest or the number of empty rows after it.
-    Cell read(Channel& ch) {
-        Cell cell;
+    Cell<Command> read(Channel& ch) {
+        Cell<Command> cell;
         for (;;) {
             const std::uint8_t b = next(ch);
             if (b <= 0x1F) {
@@ -256,7 +235,7 @@ private:
 
     int period(int note) const { return table_[static_cast<std::size_t>(std::clamp(note, 0, 95))]; }
 
-    void apply(const Cell& cell, Channel& ch) {
+    void apply(const Cell<Command>& cell, Channel& ch) {
         if (cell.enabled) {
             ch.sample.line = *cell.enabled ? 0 : sample(ch.sample.number).lines;
             ch.ornament.line = 0;
@@ -376,7 +355,8 @@ private:
                 envelopePeriod_ = static_cast<std::uint16_t>(ch.envelope - envelope);
             }
             chip.regs[8 + c] = static_cast<std::uint8_t>(amplitude);
-            chip.regs[7] |= static_cast<std::uint8_t>(((toneHigh & 0x40) != 0 ? 1 : 0) << c | (noiseOff ? 1 : 0) << (3 + c));
+            chip.regs[7] |=
+                static_cast<std::uint8_t>(((toneHigh & 0x40) != 0 ? 1 : 0) << c | (noiseOff ? 1 : 0) << (3 + c));
             advance(ch.sample, smp);
         } else {
             chip.regs[8 + c] = 0;
@@ -391,7 +371,6 @@ private:
         chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
     }
 
-    ModuleBytes module_;
     Layout layout_;
     std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;

@@ -27,7 +27,7 @@ constexpr int kMaxRows = 64;
 struct Header {
     std::size_t address = 0; // where the module was saved
     std::size_t count = 0;
-    std::size_t size = 0; // with the positions
+    std::size_t size = 0;    // with the positions
     bool restEndsRow = true; // from version 1.1 on, which also ends the envelope with an ornament
 };
 
@@ -70,20 +70,10 @@ struct Instrument {
     std::size_t loop = 0;
 };
 
-struct Cell {
-    std::optional<bool> enabled;
-    std::optional<int> note;
-    std::optional<int> sample;
-    std::optional<int> ornament;
-    std::optional<int> volume;
-    // In order: an envelope shape and period, or (shape absent) the envelope's end.
-    std::vector<std::pair<std::optional<int>, int>> envelope;
-};
+// An envelope shape and period, or (shape absent) the envelope's end.
+using Envelope = std::pair<std::optional<int>, int>;
 
-struct Channel {
-    std::size_t cursor = 0;
-    int period = 0;
-    int counter = 0;
+struct Channel : PatternCursor {
     bool enabled = false;
     bool envelope = false;
     int note = 0;
@@ -97,14 +87,12 @@ struct Channel {
 class GtrTracker : public RowPlayer {
 public:
     GtrTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : module_(bytes, "GTR"), header_(header), table_(soundTrackerPeriods()), tempo_(bytes[kTempo]) {
-        start(header.count, std::min<std::size_t>(bytes[kLoop], header.count) % header.count);
+        : RowPlayer(bytes, "GTR"), header_(header), table_(soundTrackerPeriods()), tempo_(bytes[kTempo]) {
+        start(header.count, bytes[kLoop]);
     }
 
 private:
-    bool patternEnded() const override {
-        return row_ >= kMaxRows || (channels_[0].counter == 0 && module_.at(channels_[0].cursor) == 0xFF);
-    }
+    bool patternEnded() const override { return row_ >= kMaxRows || standsOn(channels_[0], 0xFF); }
 
     int rowLength() const override { return tempo_; }
 
@@ -124,9 +112,6 @@ private:
             channels_[c].cursor = offsetOf(address, "il pattern", static_cast<int>(pattern));
             channels_[c].counter = 0;
         }
-        if (patternEnded()) {
-            module_.fail("il pattern della posizione " + std::to_string(position) + " è vuoto");
-        }
     }
 
     void readRow() override {
@@ -134,10 +119,8 @@ private:
         ++row_;
     }
 
-    std::uint8_t next(Channel& ch) { return module_.at(ch.cursor++); }
-
-    Cell read(Channel& ch) {
-        Cell cell;
+    Cell<Envelope> read(Channel& ch) {
+        Cell<Envelope> cell;
         ch.period = 0;
         for (;;) {
             const std::uint8_t b = next(ch);
@@ -151,12 +134,12 @@ private:
             } else if (b <= 0x7F) {
                 cell.ornament = b - 0x70;
                 if (header_.restEndsRow) {
-                    cell.envelope.emplace_back(std::nullopt, 0);
+                    cell.commands.emplace_back(std::nullopt, 0);
                 }
             } else if (b <= 0xBF) {
                 ch.period = b - 0x80;
             } else if (b <= 0xCF) {
-                cell.envelope.emplace_back(b - 0xC0, next(ch));
+                cell.commands.emplace_back(b - 0xC0, next(ch));
             } else if (b <= 0xDF) {
                 return cell;
             } else if (b == 0xE0) {
@@ -170,7 +153,7 @@ private:
         }
     }
 
-    void apply(const Cell& cell, Channel& ch) {
+    void apply(const Cell<Envelope>& cell, Channel& ch) {
         if (cell.enabled) {
             ch.enabled = *cell.enabled;
         }
@@ -188,7 +171,7 @@ private:
         if (cell.volume) {
             ch.attenuation = *cell.volume;
         }
-        for (const auto& [shape, period] : cell.envelope) {
+        for (const auto& [shape, period] : cell.commands) {
             ch.envelope = shape.has_value();
             if (shape) {
                 shape_ = static_cast<std::uint8_t>(*shape);
@@ -262,7 +245,7 @@ private:
             chip.regs[8 + c] = static_cast<std::uint8_t>(amplitude);
             noise |= flags & 31;
             chip.regs[7] |= static_cast<std::uint8_t>(((flags & 0x20) != 0 ? 1 : 0) << c | ((flags & 0x40) != 0 ? 1 : 0)
-                                                                                             << (3 + c));
+                                                                                               << (3 + c));
             if (++ch.sampleLine >= smp.lines) {
                 ch.sampleLine = smp.loop;
             }
@@ -273,7 +256,6 @@ private:
         chip.regs[6] = static_cast<std::uint8_t>(noise);
     }
 
-    ModuleBytes module_;
     Header header_;
     std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;

@@ -126,21 +126,7 @@ struct Command {
     int step = 0;
 };
 
-struct Cell {
-    std::optional<bool> enabled;
-    std::optional<int> note;
-    std::optional<int> sample;
-    std::optional<int> ornament;
-    std::optional<int> volume;
-    std::vector<Command> commands;
-};
-
-struct Channel {
-    // Reading the pattern.
-    std::size_t cursor = 0;
-    int period = 0;
-    int counter = 0;
-    // Playing.
+struct Channel : PatternCursor {
     Walk sample;
     Walk ornament;
     int note = 0;
@@ -160,14 +146,11 @@ struct Channel {
 class PscTracker : public RowPlayer {
 public:
     PscTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : module_(bytes, "PSC"), header_(header), table_(soundTrackerPeriods()), tempo_(header.tempo) {
+        : RowPlayer(bytes, "PSC"), header_(header), table_(soundTrackerPeriods()), tempo_(header.tempo) {
         std::size_t at = header_.positions;
         while (module_.at(at + 1) != kEndMark) {
             ++count_;
             at += kEntrySize;
-        }
-        if (count_ == 0) {
-            module_.fail("non ha nessuna posizione");
         }
         const std::size_t loop = std::min<std::size_t>(module_.at(at), count_ - 1);
         // Before the first note, every channel stands past the end of sample 0 and ornament 0.
@@ -193,9 +176,6 @@ private:
         row_ = 0;
         const std::size_t at = header_.positions + kEntrySize * position;
         rows_ = module_.at(at + 1);
-        if (rows_ == 0) {
-            module_.fail("il pattern della posizione " + std::to_string(position) + " è vuoto");
-        }
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             channels_[c].cursor = module_.le16(at + 2 + 2 * c);
             channels_[c].period = 0;
@@ -211,11 +191,9 @@ private:
         ++row_;
     }
 
-    std::uint8_t next(Channel& ch) { return module_.at(ch.cursor++); }
-
     // A channel's row ends with the number of empty rows after it.
-    Cell read(Channel& ch, std::size_t c) {
-        Cell cell;
+    Cell<Command> read(Channel& ch, std::size_t c) {
+        Cell<Command> cell;
         for (;;) {
             const std::uint8_t b = next(ch);
             if (b >= 0xC0) {
@@ -270,7 +248,7 @@ private:
 
     int period(int note) const { return table_[static_cast<std::size_t>(std::clamp(note, 0, 95))]; }
 
-    void apply(const Cell& cell, Channel& ch) {
+    void apply(const Cell<Command>& cell, Channel& ch) {
         const auto oldTone = static_cast<std::uint16_t>(period(ch.note) + ch.toneSum + ch.sliding);
         if (cell.enabled) {
             if (*cell.enabled) {
@@ -344,8 +322,7 @@ private:
         }
     }
 
-    Instrument instrument(std::size_t at, std::size_t lineSize, std::size_t flags, const char* what,
-                          int number) const {
+    Instrument instrument(std::size_t at, std::size_t lineSize, std::size_t flags, const char* what, int number) const {
         Instrument result{at, 0};
         for (std::size_t i = 0; i < kMaxLines && at + lineSize * (i + 1) <= module_.size(); ++i) {
             result.lines = i + 1;
@@ -362,7 +339,8 @@ private:
     const Instrument& sample(int number) {
         auto& cached = samples_[static_cast<std::size_t>(number)];
         if (!cached) {
-            const std::size_t at = header_.samplesBase + module_.le16(kHeaderSize + 2 * static_cast<std::size_t>(number));
+            const std::size_t at =
+                header_.samplesBase + module_.le16(kHeaderSize + 2 * static_cast<std::size_t>(number));
             cached = instrument(at, kSampleLine, 4, "il campione", number);
         }
         return *cached;
@@ -464,7 +442,6 @@ private:
         chip.regs[7] |= static_cast<std::uint8_t>(((flags & 1) != 0 ? 1 : 0) << c | (noiseOff ? 1 : 0) << (3 + c));
     }
 
-    ModuleBytes module_;
     Header header_;
     std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;

@@ -11,7 +11,7 @@
 namespace qz::zx {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8; // offsets of positions, samples, ornaments, patterns
+constexpr std::size_t kHeaderSize = 8;   // offsets of positions, samples, ornaments, patterns
 constexpr std::size_t kPatternEntry = 7; // tempo, three channel offsets
 constexpr std::uint8_t kEnd = 0xFF;
 constexpr int kMaxRows = 64;
@@ -79,20 +79,7 @@ struct Command {
     int value = 0;
 };
 
-struct Cell {
-    std::optional<bool> enabled;
-    std::optional<int> note;
-    std::optional<int> sample;
-    std::optional<int> ornament;
-    std::optional<int> volume;
-    std::vector<Command> commands;
-};
-
-struct Channel {
-    // Reading the pattern.
-    std::size_t cursor = 0;
-    int period = 0;
-    int counter = 0;
+struct Channel : PatternCursor {
     int lastNote = kStartNote;
     // Playing.
     bool enabled = false;
@@ -119,7 +106,7 @@ struct Channel {
 class PsmTracker : public RowPlayer {
 public:
     PsmTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : module_(bytes, "PSM"), header_(header), table_(equalTemperedPeriods(kSpectrumClock, 440)) {
+        : RowPlayer(bytes, "PSM"), header_(header), table_(equalTemperedPeriods(kSpectrumClock, 440)) {
         start(header.count, header.loop);
     }
 
@@ -152,9 +139,6 @@ private:
             ch.period = ch.counter = 0;
             ch.lastNote = kStartNote;
         }
-        if (patternEnded()) {
-            module_.fail("il pattern della posizione " + std::to_string(position) + " è vuoto");
-        }
     }
 
     void readRow() override {
@@ -165,11 +149,9 @@ private:
         ++row_;
     }
 
-    std::uint8_t next(Channel& ch) { return module_.at(ch.cursor++); }
-
     // Notes count down from the last one, wrapping over the 96 of the table.
-    Cell read(Channel& ch) {
-        Cell cell;
+    Cell<Command> read(Channel& ch) {
+        Cell<Command> cell;
         for (;;) {
             const std::uint8_t b = next(ch);
             if (b <= 0x5F) {
@@ -197,7 +179,8 @@ private:
                 cell.commands.push_back({Command::EnvelopeNote, 8 + ((packed & 3) << 1), 3 * (packed & 12)});
             } else if (b <= 0xB7) {
                 const std::uint8_t packed = next(ch);
-                cell.commands.push_back({Command::EnvelopeTone, b - 0xA9, packed >= 0xF1 ? 256 * (packed & 15) : packed});
+                cell.commands.push_back(
+                    {Command::EnvelopeTone, b - 0xA9, packed >= 0xF1 ? 256 * (packed & 15) : packed});
             } else if (b <= 0xF8) {
                 ch.period = b - 0xB8;
             } else if (b == 0xFA || b == 0xFB) {
@@ -210,7 +193,7 @@ private:
 
     int period(int note) const { return table_[static_cast<std::size_t>(std::clamp(note, 0, 95))]; }
 
-    void apply(const Cell& cell, Channel& ch) {
+    void apply(const Cell<Command>& cell, Channel& ch) {
         if (cell.enabled) {
             ch.enabled = *cell.enabled;
         }
@@ -369,7 +352,6 @@ private:
         }
     }
 
-    ModuleBytes module_;
     Header header_;
     std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;

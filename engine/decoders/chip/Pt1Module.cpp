@@ -1,6 +1,6 @@
 #include "decoders/chip/Pt1Module.h"
 
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -16,8 +16,7 @@ constexpr std::size_t kPositionsAt = 99;
 constexpr std::size_t kOrnamentSize = 64; // one shift per sample line
 constexpr std::uint8_t kEndOfPattern = 0xFF;
 
-struct Channel {
-    int skip = 0;
+struct Channel : PatternCursor {
     int note = 0;
     std::size_t sample = 0; // offsets of the sample's header and of the ornament
     std::size_t ornament = 0;
@@ -27,26 +26,38 @@ struct Channel {
     bool envelope = false;
 };
 
-class Pt1Tracker : public ZxRowTracker {
+class Pt1Tracker : public RowPlayer {
 public:
     explicit Pt1Tracker(const std::vector<std::uint8_t>& bytes)
-        : ZxRowTracker(bytes, "PT1", kEndOfPattern), table_(soundTrackerPeriods()) {
+        : RowPlayer(bytes, "PT1"), table_(soundTrackerPeriods()), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
         module_.need(0, kPositionsAt);
-        readPositionList(kPositionsAt, module_.at(2), module_.le16(kPatternsPointer));
+        positions_ = proTrackerPositions(module_, kPositionsAt);
+        patterns_ = module_.le16(kPatternsPointer);
+        start(positions_.size(), module_.at(2));
         for (Channel& ch : channels_) {
             ch.sample = tableEntry(kSamplesTable, 0);
             ch.ornament = tableEntry(kOrnamentsTable, 0);
         }
-        startPosition(0);
     }
 
     std::string title() const { return module_.text(kTitleAt, 30); }
 
 private:
-    int readRow(std::size_t channel) override {
-        Channel& ch = channels_[channel];
+    void startPosition(std::size_t position) override {
+        pointAt(channels_, patterns_ + 6 * std::size_t{positions_[position]});
+    }
+
+    bool patternEnded() const override { return standsOn(channels_[0], kEndOfPattern); }
+
+    int rowLength() const override { return tempo_; }
+
+    void readRow() override {
+        readChannels(channels_, [this](Channel& ch, std::size_t) { read(ch); });
+    }
+
+    void read(Channel& ch) {
         for (bool rowEnds = false; !rowEnds;) {
-            const std::uint8_t b = next(channel);
+            const std::uint8_t b = next(ch);
             if (b <= 0x5F) {
                 ch.note = b;
                 ch.samplePos = 0;
@@ -63,25 +74,24 @@ private:
                 ch.envelope = false;
             } else if (b <= 0x8F) {
                 ch.envelope = true;
-                setEnvelope(static_cast<std::uint8_t>(b - 0x81), static_cast<std::uint16_t>(le16At(channel)));
+                shape_ = static_cast<std::uint8_t>(b - 0x81);
+                envelopePeriod_ = nextLe16(ch);
             } else if (b == 0x90) {
                 rowEnds = true;
             } else if (b <= 0xA0) {
-                delay_ = b == 0x91 ? 256 : b - 0x91;
+                tempo_ = b == 0x91 ? 256 : b - 0x91;
             } else if (b <= 0xB0) {
                 ch.volume = b - 0xA1;
             } else if (b != kEndOfPattern) {
-                ch.skip = b - 0xB1;
+                ch.period = b - 0xB1;
             } else {
-                stayAtEnd(channel);
+                --ch.cursor; // stays on the end until channel A ends the pattern
                 rowEnds = true;
             }
         }
-        return ch.skip;
     }
 
-    std::uint8_t playVoices(ChipFrame& chip) override {
-        std::uint8_t mixer = 0;
+    void playChannels(ChipFrame& chip) override {
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             Channel& ch = channels_[c];
             std::uint8_t amplitude = 0;
@@ -105,7 +115,7 @@ private:
 
                 amplitude = static_cast<std::uint8_t>(proTrackerLevel(ch.volume, b0 & 0x0F) | (ch.envelope ? 0x10 : 0));
                 // Bit 7 turns the noise off, bit 6 the tone.
-                mixer |= static_cast<std::uint8_t>((b1 & 0x40) >> 6 << c | (b1 & 0x80) >> 7 << (3 + c));
+                chip.regs[7] |= static_cast<std::uint8_t>((b1 & 0x40) >> 6 << c | (b1 & 0x80) >> 7 << (3 + c));
                 if ((b1 & 0x80) == 0) {
                     chip.regs[6] = b1 & 0x1F;
                 }
@@ -113,10 +123,12 @@ private:
             }
             chip.regs[8 + c] = amplitude;
         }
-        return mixer;
     }
 
     std::array<std::uint16_t, 96> table_;
+    int tempo_;
+    std::vector<std::uint8_t> positions_;
+    std::size_t patterns_ = 0;
     std::array<Channel, 3> channels_{};
 };
 

@@ -1,6 +1,6 @@
 #include "decoders/chip/Pt2Module.h"
 
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -17,8 +17,7 @@ constexpr std::size_t kPositionsAt = 131;
 
 enum class Slide { None, Glissando, Portamento };
 
-struct Channel {
-    int skip = 0; // empty rows after each row read
+struct Channel : PatternCursor {
     int note = 0;
     int slideToNote = 0;
     std::size_t sample = 0; // offsets of the sample's and the ornament's headers
@@ -35,27 +34,39 @@ struct Channel {
     int noiseAdd = 0;
 };
 
-class Pt2Tracker : public ZxRowTracker {
+class Pt2Tracker : public RowPlayer {
 public:
     explicit Pt2Tracker(const std::vector<std::uint8_t>& bytes)
-        : ZxRowTracker(bytes, "PT2", 0), table_(soundTrackerPeriods()) {
+        : RowPlayer(bytes, "PT2"), table_(soundTrackerPeriods()), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
         module_.need(0, kPositionsAt);
-        readPositionList(kPositionsAt, module_.at(2), module_.le16(kPatternsPointer));
+        positions_ = proTrackerPositions(module_, kPositionsAt);
+        patterns_ = module_.le16(kPatternsPointer);
+        start(positions_.size(), module_.at(2));
         for (Channel& ch : channels_) {
             ch.sample = tableEntry(kSamplesTable, 1);
             ch.ornament = tableEntry(kOrnamentsTable, 0);
         }
-        startPosition(0);
     }
 
     std::string title() const { return module_.text(kTitleAt, 30); }
 
 private:
-    int readRow(std::size_t channel) override {
-        Channel& ch = channels_[channel];
+    void startPosition(std::size_t position) override {
+        pointAt(channels_, patterns_ + 6 * std::size_t{positions_[position]});
+    }
+
+    bool patternEnded() const override { return standsOn(channels_[0], 0); }
+
+    int rowLength() const override { return tempo_; }
+
+    void readRow() override {
+        readChannels(channels_, [this](Channel& ch, std::size_t) { read(ch); });
+    }
+
+    void read(Channel& ch) {
         bool slideSet = false;
         for (bool rowEnds = false; !rowEnds;) {
-            const std::uint8_t b = next(channel);
+            const std::uint8_t b = next(ch);
             if (b >= 0xE1) {
                 ch.sample = tableEntry(kSamplesTable, b - 0xE0u);
             } else if (b == 0xE0) {
@@ -80,36 +91,37 @@ private:
                 ch.envelope = false;
             } else if (b >= 0x71) {
                 ch.envelope = true;
-                setEnvelope(static_cast<std::uint8_t>(b - 0x70), static_cast<std::uint16_t>(le16At(channel)));
+                shape_ = static_cast<std::uint8_t>(b - 0x70);
+                envelopePeriod_ = nextLe16(ch);
             } else if (b == 0x70) {
                 rowEnds = true;
             } else if (b >= 0x60) {
                 ch.ornament = tableEntry(kOrnamentsTable, b - 0x60u);
                 ch.ornamentPos = 0;
             } else if (b >= 0x20) {
-                ch.skip = b - 0x20;
+                ch.period = b - 0x20;
             } else if (b >= 0x10) {
                 ch.volume = b - 0x10;
             } else if (b == 0x0F) {
-                delay_ = next(channel);
-                delay_ = delay_ == 0 ? 256 : delay_;
+                tempo_ = next(ch);
+                tempo_ = tempo_ == 0 ? 256 : tempo_;
             } else if (b == 0x0E) {
-                ch.slideStep = static_cast<std::int8_t>(next(channel));
+                ch.slideStep = static_cast<std::int8_t>(next(ch));
                 ch.slide = Slide::Glissando;
                 slideSet = true;
             } else if (b == 0x0D) {
                 // The tracker's own distance to the note that follows is not used: it is wrong for
                 // a pattern's first note.
-                ch.slideStep = std::abs(static_cast<std::int8_t>(next(channel)));
-                le16At(channel);
+                ch.slideStep = std::abs(static_cast<std::int8_t>(next(ch)));
+                nextLe16(ch);
                 ch.slide = Slide::Portamento;
                 slideSet = true;
             } else if (b == 0x0C) {
                 ch.slide = Slide::None;
             } else if (b != 0) {
-                ch.noiseAdd = next(channel);
+                ch.noiseAdd = next(ch);
             } else {
-                stayAtEnd(channel);
+                --ch.cursor; // stays on the end until channel A ends the pattern
                 rowEnds = true;
             }
         }
@@ -120,7 +132,6 @@ private:
                 ch.slideStep = -ch.slideStep;
             }
         }
-        return ch.skip;
     }
 
     static void restartSample(Channel& ch) {
@@ -129,8 +140,7 @@ private:
         ch.toneSliding = 0;
     }
 
-    std::uint8_t playVoices(ChipFrame& chip) override {
-        std::uint8_t mixer = 0;
+    void playChannels(ChipFrame& chip) override {
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             Channel& ch = channels_[c];
             std::uint8_t amplitude = 0;
@@ -151,7 +161,7 @@ private:
 
                 amplitude = static_cast<std::uint8_t>(proTrackerLevel(ch.volume, b1 >> 4) | (ch.envelope ? 0x10 : 0));
                 // Bit 0 turns the noise off, bit 1 the tone.
-                mixer |= static_cast<std::uint8_t>((b0 & 0x02) >> 1 << c | (b0 & 0x01) << (3 + c));
+                chip.regs[7] |= static_cast<std::uint8_t>((b0 & 0x02) >> 1 << c | (b0 & 0x01) << (3 + c));
                 if ((b0 & 0x01) == 0) {
                     chip.regs[6] = static_cast<std::uint8_t>(((b0 >> 3) + ch.noiseAdd) & 0x1F);
                 }
@@ -159,7 +169,6 @@ private:
             }
             chip.regs[8 + c] = amplitude;
         }
-        return mixer;
     }
 
     int ornamentShift(Channel& ch) {
@@ -187,6 +196,9 @@ private:
     }
 
     std::array<std::uint16_t, 96> table_;
+    int tempo_;
+    std::vector<std::uint8_t> positions_;
+    std::size_t patterns_ = 0;
     std::array<Channel, 3> channels_{};
 };
 

@@ -129,26 +129,22 @@ struct Channel {
 class SqtTracker : public RowPlayer {
 public:
     SqtTracker(const std::vector<std::uint8_t>& bytes, const Layout& layout)
-        : bytes_(bytes), module_(bytes, "SQT"), layout_(layout), table_(equalTemperedPeriods(kSpectrumClock, 436)) {
+        : RowPlayer(bytes, "SQT"), bytes_(bytes), layout_(layout), table_(equalTemperedPeriods(kSpectrumClock, 436)) {
         // The list ends at the first entry with a channel without pattern.
-        for (std::size_t at = layout_.positions;
-             at + kEntrySize <= module_.size() && module_.at(at) % 0x80 != 0 && module_.at(at + 2) % 0x80 != 0 &&
-             module_.at(at + 4) % 0x80 != 0;
+        for (std::size_t at = layout_.positions; at + kEntrySize <= module_.size() && module_.at(at) % 0x80 != 0 &&
+                                                 module_.at(at + 2) % 0x80 != 0 && module_.at(at + 4) % 0x80 != 0;
              at += kEntrySize) {
             ++count_;
         }
-        if (count_ == 0) {
-            module_.fail("non ha nessuna posizione");
-        }
         const std::size_t loop = (layout_.loop - layout_.positions) / kEntrySize;
-        start(count_, loop < count_ ? loop : 0);
+        start(count_, loop);
     }
 
 private:
     // A table entry's target, failing when it lies outside the file.
     std::size_t target(std::size_t table, int number, std::size_t size, const char* what) const {
-        const auto at = number >= 1 ? entry(bytes_, layout_, table, static_cast<std::size_t>(number), size)
-                                    : std::nullopt;
+        const auto at =
+            number >= 1 ? entry(bytes_, layout_, table, static_cast<std::size_t>(number), size) : std::nullopt;
         if (!at) {
             module_.fail(std::string(what) + " " + std::to_string(number) + " non c'è");
         }
@@ -446,7 +442,6 @@ private:
     }
 
     const std::vector<std::uint8_t>& bytes_;
-    ModuleBytes module_;
     Layout layout_;
     std::array<std::uint16_t, 96> table_;
     std::size_t count_ = 0;

@@ -1,7 +1,7 @@
 #include "decoders/chip/StpModule.h"
 
 #include "core/Decoder.h"
-#include "decoders/chip/ZxRowTracker.h"
+#include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
@@ -67,8 +67,7 @@ std::optional<std::vector<std::uint8_t>> unlinked(const std::vector<std::uint8_t
     return out;
 }
 
-struct Channel {
-    int skip = 0;
+struct Channel : PatternCursor {
     int note = 0;
     std::size_t sample = 0; // offsets of the sample's and the ornament's headers
     std::size_t ornament = 0;
@@ -81,21 +80,21 @@ struct Channel {
     bool envelope = false;
 };
 
-class StpTracker : public ZxRowTracker {
+class StpTracker : public RowPlayer {
 public:
     // `bytes` is the unlinked module, which outlives the tracker.
     explicit StpTracker(const std::vector<std::uint8_t>& bytes)
-        : ZxRowTracker(bytes, "STP", 0), ksaId_(hasKsaId(bytes)), table_(soundTrackerPeriods()) {
+        : RowPlayer(bytes, "STP"), ksaId_(hasKsaId(bytes)), table_(soundTrackerPeriods()),
+          tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
         positions_ = module_.le16(1);
         patterns_ = module_.le16(3);
         ornaments_ = module_.le16(5);
         samples_ = module_.le16(7);
-        setPositions(module_.at(positions_), module_.at(positions_ + 1));
+        start(module_.at(positions_), module_.at(positions_ + 1));
         for (Channel& ch : channels_) {
             ch.sample = tableEntry(samples_, 0);
             ch.ornament = tableEntry(ornaments_, 0);
         }
-        startPosition(0);
     }
 
     std::string title() const { return ksaId_ ? module_.text(kTitleAt, kTitleSize) : std::string(); }
@@ -104,15 +103,22 @@ private:
     void startPosition(std::size_t position) override {
         const std::size_t entry = positions_ + 2 + 2 * position;
         transposition_ = static_cast<std::int8_t>(module_.at(entry + 1));
-        startPattern(patterns_ + module_.at(entry));
+        pointAt(channels_, patterns_ + module_.at(entry));
     }
 
-    int readRow(std::size_t channel) override {
-        Channel& ch = channels_[channel];
+    bool patternEnded() const override { return standsOn(channels_[0], 0); }
+
+    int rowLength() const override { return tempo_; }
+
+    void readRow() override {
+        readChannels(channels_, [this](Channel& ch, std::size_t) { read(ch); });
+    }
+
+    void read(Channel& ch) {
         for (bool rowEnds = false; !rowEnds;) {
-            const std::uint8_t b = next(channel);
+            const std::uint8_t b = next(ch);
             if (b == 0) {
-                stayAtEnd(channel);
+                --ch.cursor; // stays on the end until channel A ends the pattern
                 rowEnds = true;
             } else if (b <= 0x60) {
                 ch.note = b - 1;
@@ -128,11 +134,12 @@ private:
                 ch.envelope = false;
                 ch.glide = 0;
             } else if (b <= 0xBF) {
-                ch.skip = b - 0x80;
+                ch.period = b - 0x80;
             } else if (b <= 0xCF) {
                 // Envelopes play the note without ornament; 0xC0 keeps the shape and period.
                 if (b != 0xC0) {
-                    setEnvelope(static_cast<std::uint8_t>(b - 0xC0), next(channel));
+                    shape_ = static_cast<std::uint8_t>(b - 0xC0);
+                    envelopePeriod_ = next(ch);
                 }
                 ch.envelope = true;
                 ch.glide = 0;
@@ -142,16 +149,14 @@ private:
             } else if (b <= 0xEF) {
                 rowEnds = true;
             } else if (b == 0xF0) {
-                ch.glide = static_cast<std::int8_t>(next(channel));
+                ch.glide = static_cast<std::int8_t>(next(ch));
             } else {
                 ch.attenuation = b - 0xF1;
             }
         }
-        return ch.skip;
     }
 
-    std::uint8_t playVoices(ChipFrame& chip) override {
-        std::uint8_t mixer = 0;
+    void playChannels(ChipFrame& chip) override {
         for (std::size_t c = 0; c < channels_.size(); ++c) {
             Channel& ch = channels_[c];
             std::uint8_t amplitude = 0;
@@ -174,7 +179,7 @@ private:
                     amplitude |= 0x10;
                 }
                 // Bit 7 turns the noise off, bit 4 the tone.
-                mixer |= static_cast<std::uint8_t>((b0 & 0x10) >> 4 << c | (b0 & 0x80) >> 7 << (3 + c));
+                chip.regs[7] |= static_cast<std::uint8_t>((b0 & 0x10) >> 4 << c | (b0 & 0x80) >> 7 << (3 + c));
                 if ((b0 & 0x80) == 0) {
                     chip.regs[6] = (b1 >> 1) & 0x1F;
                 }
@@ -183,11 +188,10 @@ private:
                     ch.enabled = false;
                 }
             } else {
-                mixer |= static_cast<std::uint8_t>(0x09 << c);
+                chip.regs[7] |= static_cast<std::uint8_t>(0x09 << c);
             }
             chip.regs[8 + c] = amplitude;
         }
-        return mixer;
     }
 
     int ornamentShift(Channel& ch) {
@@ -202,6 +206,7 @@ private:
 
     bool ksaId_;
     std::array<std::uint16_t, 96> table_;
+    int tempo_;
     std::size_t positions_ = 0;
     std::size_t patterns_ = 0;
     std::size_t ornaments_ = 0;

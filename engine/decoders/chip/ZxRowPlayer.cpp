@@ -1,6 +1,7 @@
 #include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
+#include <string>
 
 namespace qz::zx {
 
@@ -30,8 +31,11 @@ bool RowPlayer::tick(std::span<ChipFrame> chips) {
 }
 
 void RowPlayer::start(std::size_t count, std::size_t loop) {
+    if (count == 0) {
+        module_.fail("la lista delle posizioni è vuota");
+    }
     count_ = count;
-    loop_ = loop;
+    loop_ = loop < count ? loop : 0;
     begin(0);
 }
 
@@ -39,6 +43,15 @@ void RowPlayer::begin(std::size_t position) {
     position_ = position;
     delay_ = 1;
     startPosition(position);
+    if (patternEnded()) {
+        module_.fail("il pattern della posizione " + std::to_string(position) + " è vuoto");
+    }
+}
+
+std::uint16_t RowPlayer::nextLe16(PatternCursor& ch) {
+    const std::uint16_t value = module_.le16(ch.cursor);
+    ch.cursor += 2;
+    return value;
 }
 
 } // namespace qz::zx

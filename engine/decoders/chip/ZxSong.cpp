@@ -7,6 +7,11 @@
 #include <cmath>
 
 namespace qz::zx {
+namespace {
+
+constexpr std::uint8_t kEndOfPositions = 0xFF;
+
+} // namespace
 
 double Song::duration() const {
     if (!looped) {
@@ -106,6 +111,27 @@ std::size_t loopedIndex(std::size_t pos, std::size_t loop, std::size_t length) {
 
 int proTrackerLevel(int volume, int level) {
     return (volume * 17 + (volume > 7 ? 1 : 0)) * level / 256;
+}
+
+std::vector<std::uint8_t> proTrackerPositions(const ModuleBytes& module, std::size_t at) {
+    std::vector<std::uint8_t> list;
+    for (; module.at(at) != kEndOfPositions && list.size() < 256; ++at) {
+        list.push_back(module.at(at));
+    }
+    return list;
+}
+
+bool listLeadsToPatternTable(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t patterns) {
+    if (patterns <= at + 1 || patterns > bytes.size() || bytes[patterns - 1] != kEndOfPositions) {
+        return false;
+    }
+    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(patterns - 1);
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    if (std::find(first, last, kEndOfPositions) != last) {
+        return false;
+    }
+    const std::size_t highest = *std::max_element(first, last);
+    return patterns + 6 * (highest + 1) <= bytes.size();
 }
 
 std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4) {

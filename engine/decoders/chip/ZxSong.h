@@ -86,6 +86,11 @@ std::size_t loopedIndex(std::size_t pos, std::size_t loop, std::size_t length);
 
 // Pro Tracker 1 and 2: a channel's volume (0-15) applied to a sample's level (0-15).
 int proTrackerLevel(int volume, int level);
+// Pro Tracker 1 and 2: the pattern numbers of the position list at `at`, which ends with 0xFF.
+std::vector<std::uint8_t> proTrackerPositions(const ModuleBytes& module, std::size_t at);
+// Whether such a list at `at` ends right before the pattern table at `patterns`, six bytes a
+// pattern, which holds every pattern it names.
+bool listLeadsToPatternTable(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t patterns);
 
 // 96 tone periods from C-1 up, equal-tempered with A-4 (index 45) at `a4` hertz on a chip of `clock`.
 std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4);

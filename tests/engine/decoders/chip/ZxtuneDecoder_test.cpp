@@ -636,14 +636,16 @@ TEST(ZxtuneDecoder, LinkedSoundTrackerProModulesPlayAsSaved) {
     EXPECT_EQ(renderFrames(*open(bytes), 2 * kRate), renderFrames(*open(test::makeStp(stpSpec())), 2 * kRate));
 }
 
-// The trackers without magic: a channel whose pattern lies past the end of the file fails with the
-// reason; samples and ornaments whose loops lie outside them start over.
+// The trackers without magic: a channel whose pattern lies past the end of the file, or a first
+// pattern without a row, fails with the reason; samples and ornaments whose loops lie outside them
+// start over.
 TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
     struct Case {
         std::string format;
         Bytes module;
         std::size_t patternTablePointer; // where the header keeps the pattern table's offset
         Bytes wild;
+        Bytes emptyFirst;
     };
     test::Pt2Spec pt2 = pt2Spec();
     pt2.samples = {{1, 250, 0x01, 0xF0, 0x00}};
@@ -657,10 +659,16 @@ TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
     test::StpSpec stp = stpSpec();
     stp.samples = {{100, 1, 0x8F, 0x00, 0x00, 0x00}};
     stp.ornaments = {{200, 1, 12}};
+    test::Pt2Spec emptyPt2 = pt2Spec();
+    emptyPt2.patterns[0][0] = {0};
+    test::Pt1Spec emptyPt1 = pt1;
+    emptyPt1.patterns[0][0] = {0xFF};
+    test::StpSpec emptyStp = stpSpec();
+    emptyStp.patterns[0][0] = {0};
     const std::vector<Case> cases = {
-        {"PT2", test::makePt2(pt2Spec()), 99, test::makePt2(pt2)},
-        {"PT1", test::makePt1(pt1), 67, test::makePt1(pt1)},
-        {"STP", test::makeStp(stpSpec()), 3, test::makeStp(stp)},
+        {"PT2", test::makePt2(pt2Spec()), 99, test::makePt2(pt2), test::makePt2(emptyPt2)},
+        {"PT1", test::makePt1(pt1), 67, test::makePt1(pt1), test::makePt1(emptyPt1)},
+        {"STP", test::makeStp(stpSpec()), 3, test::makeStp(stp), test::makeStp(emptyStp)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -674,6 +682,9 @@ TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
             << failure;
         const auto decoder = open(c.wild);
         expectPitch(renderFrames(*decoder, kRate), noteHertz(55), 0.1, 0.86);
+        EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("empty", c.emptyFirst)), 55);
+        EXPECT_EQ(test::openFailure([&] { return open(c.emptyFirst); }),
+                  "modulo " + c.format + " danneggiato: il pattern della posizione 0 è vuoto");
     }
 }
 
