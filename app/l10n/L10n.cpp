@@ -28,3 +28,13 @@ const AppLocalizations& AppLocalizations::of(const QWidget* context) {
 const AppLocalizations& l10n(const QWidget* context) {
     return AppLocalizations::of(context);
 }
+
+QWidget* appLocalizationsRoot(QWidget* view) {
+    QWidget* root = nullptr;
+    for (QWidget* widget = view; widget; widget = widget->parentWidget()) {
+        if (widget->property(property).isValid()) {
+            root = widget;
+        }
+    }
+    return root;
+}

@@ -13,3 +13,7 @@ void provideAppLocalizations(QWidget* view, std::shared_ptr<const AppLocalizatio
 // The catalogue at a view's place in the widget tree, AppLocalizations::of: views write
 // l10n(this).<key>(). Throws std::logic_error for a widget outside every provided tree.
 const AppLocalizations& l10n(const QWidget* context);
+
+// The outermost view at or above `view` that provides a catalogue (the application's root view), or
+// null when none does.
+QWidget* appLocalizationsRoot(QWidget* view);

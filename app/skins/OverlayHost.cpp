@@ -1,5 +1,7 @@
 #include "skins/OverlayHost.h"
 
+#include "l10n/L10n.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,7 +17,10 @@ constexpr char hostProperty[] = "quaverlark.overlayHost";
 
 OverlayHost* OverlayHost::open(QWidget* context, QWidget* dialog, const Options& options,
                                std::function<void()> dismissed) {
-    return new OverlayHost(context->window(), dialog, options, std::move(dismissed));
+    // In the program the application's root view fills the runner's window; laid over that view, not
+    // over the window above it, dialogs can still read the catalogue it provides.
+    QWidget* root = appLocalizationsRoot(context);
+    return new OverlayHost(root != nullptr ? root : context->window(), dialog, options, std::move(dismissed));
 }
 
 OverlayHost* OverlayHost::of(const QWidget* dialog) {

@@ -25,7 +25,8 @@ public:
         int margin = 24;
     };
 
-    // Lays the dialog over the window of `context`, taking ownership of it, and gives it the focus.
+    // Lays the dialog over the application's root view around `context` (its window when no view provides
+    // a catalogue), taking ownership of it, and gives it the focus.
     static OverlayHost* open(QWidget* context, QWidget* dialog, const Options& options,
                              std::function<void()> dismissed = {});
     // The host that shows the dialog, or null.

@@ -1,6 +1,7 @@
 // The whole program on a virtual X display: the built bin/quaverlark with bin/data/app.so and the real
 // engine on the null audio device, driven as a window manager and a person would. Screenshots of each
 // state go to tests/artefacts in the build folder.
+#include "core/quaverlark.h"
 #include "support/Fixtures.h"
 #include "support/QtApp.h"
 
@@ -13,11 +14,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 // Last: Xlib defines macros that clash with the headers above.
 #include <X11/Xatom.h>
@@ -340,6 +345,7 @@ public:
     std::string setting(const char* key) {
         return function<const char*(void*, const char*)>("qz_library_setting")(handle_, key);
     }
+    std::string root() { return function<const char*(void*)>("qz_library_root")(handle_); }
     nlohmann::json queue() {
         const std::int64_t id = function<std::int64_t(void*)>("qz_library_queue")(handle_);
         return nlohmann::json::parse(
@@ -351,6 +357,262 @@ private:
 
     void* engine_;
     void* handle_;
+};
+
+// Reading the retro skin off the screen. Its drawing is ink on paper, and its windows have striped
+// title bars; the test finds its controls by those shapes, as the eye does, and clicks them.
+namespace screen {
+
+constexpr QRgb ink = 0xFF111111;
+constexpr QRgb paper = 0xFFFFFFFF;
+constexpr QRgb desk = 0xFF8C99AA;
+
+struct Span {
+    int from;
+    int to; // past the end
+    QRgb colour;
+    int length() const { return to - from; }
+};
+
+// The runs of equal colour along row `at`, or along column `at` when going down, from `from` to `to`.
+std::vector<Span> spans(const QImage& image, bool down, int at, int from, int to) {
+    std::vector<Span> runs;
+    for (int i = std::max(from, 0); i < std::min(to, down ? image.height() : image.width()); ++i) {
+        const QRgb colour = down ? image.pixel(at, i) : image.pixel(i, at);
+        if (runs.empty() || runs.back().colour != colour) {
+            runs.push_back({i, i + 1, colour});
+        } else {
+            runs.back().to = i + 1;
+        }
+    }
+    return runs;
+}
+
+std::vector<Span> rowRuns(const QImage& image, int y, int from, int to) {
+    return spans(image, false, y, from, to);
+}
+
+std::vector<Span> columnRuns(const QImage& image, int x, int from, int to) {
+    return spans(image, true, x, from, to);
+}
+
+// The left edge of the left column of windows: the first ink along a row the now-playing window spans.
+int leftColumn(const QImage& image) {
+    for (int x = 0; x < image.width() / 2; ++x) {
+        if (image.pixel(x, 200) == ink) {
+            return x;
+        }
+    }
+    return -1;
+}
+
+// Where the content of each window along column x begins: under its title bar, whose 2-pixel stripes
+// end in a 4-pixel ink edge.
+std::vector<int> windowTops(const QImage& image, int x) {
+    const std::vector<Span> runs = columnRuns(image, x, 0, image.height());
+    std::vector<int> tops;
+    int stripes = 0;
+    for (const Span& run : runs) {
+        if (run.length() == 2 && (run.colour == ink || run.colour == paper)) {
+            ++stripes;
+        } else {
+            if (stripes >= 8 && run.colour == ink) {
+                tops.push_back(run.from + 4);
+            }
+            stripes = 0;
+        }
+    }
+    return tops;
+}
+
+// The browser window's tabs, left to right, along a row above their labels: each tab is a wide run
+// (ink when selected), separated by thin ink lines; the last wide run is the empty rest of the row.
+std::vector<Span> tabs(const QImage& image, int left, int top) {
+    std::vector<Span> found;
+    for (const Span& run : rowRuns(image, top + 3, left, image.width())) {
+        if (run.colour == desk) {
+            break;
+        }
+        if (run.length() > 8) {
+            found.push_back(run);
+        }
+    }
+    if (!found.empty()) {
+        found.pop_back();
+    }
+    return found;
+}
+
+// The boxes with an ink border of a size within the limits, found by their top edge and both sides.
+std::vector<QRect> boxes(const QImage& image, const QRect& area, QSize least, QSize most) {
+    std::vector<QRect> found;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (const Span& run : rowRuns(image, y, inside.left(), inside.right() + 1)) {
+            if (run.colour != ink || run.length() < least.width() || run.length() > most.width() ||
+                (y > 0 && image.pixel(run.from + run.length() / 2, y - 1) == ink)) {
+                continue;
+            }
+            for (int bottom = y + least.height() - 1; bottom <= std::min(y + most.height() - 1, inside.bottom());
+                 ++bottom) {
+                if (image.pixel(run.from, bottom) != ink || image.pixel(run.to - 1, bottom) != ink) {
+                    break;
+                }
+                const std::vector<Span> edge = rowRuns(image, bottom, run.from, run.to);
+                const int middle = (y + bottom) / 2;
+                if (edge.size() == 1 && edge[0].colour == ink && image.pixel(run.from + 4, middle) != ink) {
+                    found.emplace_back(QPoint(run.from, y), QPoint(run.to - 1, bottom));
+                    break;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The track rows of the library list, by the platform mark at their start: an 8 by 8 square of the
+// platform's colour inside a 2-pixel border. Their vertical centres, top to bottom.
+std::vector<int> trackRows(const QImage& image, const QRect& area) {
+    std::vector<int> rows;
+    const QRect inside = area.intersected(image.rect().adjusted(2, 2, -10, -10));
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= std::min(inside.left() + 120, inside.right()); ++x) {
+            const QRgb colour = image.pixel(x, y);
+            if (colour == ink || colour == paper || image.pixel(x - 1, y) == colour ||
+                image.pixel(x, y - 1) == colour || image.pixel(x + 8, y) == colour || image.pixel(x, y + 8) == colour) {
+                continue;
+            }
+            bool square = true;
+            for (int dy = 0; dy < 8 && square; ++dy) {
+                for (int dx = 0; dx < 8 && square; ++dx) {
+                    square = image.pixel(x + dx, y + dy) == colour;
+                }
+            }
+            const QRgb border = image.pixel(x - 1, y + 4);
+            if (square && (border == ink || border == paper) && image.pixel(x - 2, y + 4) == border &&
+                image.pixel(x + 8, y + 4) == border && image.pixel(x + 9, y + 4) == border) {
+                rows.push_back(y + 4);
+            }
+        }
+    }
+    return rows;
+}
+
+// The plus icon of an add button inside the band of rows, in either ink or paper: its two 2-pixel
+// arms, 10 pixels long, crossing. The centre of the rightmost one.
+std::optional<QPoint> plusIcon(const QImage& image, const QRect& band) {
+    std::optional<QPoint> found;
+    const QRect inside = band.intersected(image.rect().adjusted(2, 2, -16, -16));
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb fg = image.pixel(x + 5, y + 5);
+            if (fg != ink && fg != paper) {
+                continue;
+            }
+            const QRgb bg = fg == ink ? paper : ink;
+            bool plus = true;
+            for (int i = 1; i <= 10 && plus; ++i) {
+                plus = image.pixel(x + 5, y + i) == fg && image.pixel(x + 6, y + i) == fg &&
+                       image.pixel(x + i, y + 5) == fg && image.pixel(x + i, y + 6) == fg;
+            }
+            for (const QPoint corner : {QPoint(1, 1), QPoint(10, 1), QPoint(1, 10), QPoint(10, 10), QPoint(0, 5),
+                                        QPoint(11, 5), QPoint(5, 0), QPoint(5, 11)}) {
+                plus = plus && image.pixel(x + corner.x(), y + corner.y()) == bg;
+            }
+            if (plus && (!found || x + 6 > found->x())) {
+                found = QPoint(x + 6, y + 6);
+            }
+        }
+    }
+    return found;
+}
+
+// The rows of the area that hold anything dark, as bands of consecutive rows.
+std::vector<std::pair<int, int>> inkedBands(const QImage& image, const QRect& area) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool inked = false;
+        for (int x = area.left(); x <= area.right() && !inked; ++x) {
+            inked = qGray(image.pixel(x, y)) < 128;
+        }
+        if (!inked) {
+            continue;
+        }
+        if (!bands.empty() && bands.back().second == y) {
+            bands.back().second = y + 1;
+        } else {
+            bands.push_back({y, y + 1});
+        }
+    }
+    return bands;
+}
+
+// A dialog laid over the window: the veil darkens everything else, so the paper left is the dialog's.
+// Its inside, within its double border.
+std::optional<QRect> dialogInside(const QImage& image) {
+    if (image.pixel(8, 60) == desk) {
+        return std::nullopt;
+    }
+    QRect paperArea;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == paper) {
+                paperArea |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (paperArea.width() < 200 || paperArea.height() < 100) {
+        return std::nullopt;
+    }
+    return paperArea.adjusted(10, 10, -10, -10);
+}
+
+} // namespace screen
+
+// The engine library beside the program, driven through its C interface on the null audio device.
+class EngineLibrary {
+public:
+    EngineLibrary() {
+        setenv("QUAVERLARK_AUDIO", "null", 1);
+        library_ = dlopen((binDir / "libquaverlark.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) {
+            throw std::runtime_error(dlerror());
+        }
+        engine_ = bound<decltype(qz_engine_create)>("qz_engine_create")(48000);
+    }
+    ~EngineLibrary() {
+        bound<decltype(qz_engine_destroy)>("qz_engine_destroy")(engine_);
+        dlclose(library_);
+    }
+
+    bool play(const std::filesystem::path& file) {
+        return bound<decltype(qz_engine_play)>("qz_engine_play")(engine_, file.c_str()) == 0;
+    }
+    std::string error() { return bound<decltype(qz_engine_last_error)>("qz_engine_last_error")(engine_); }
+    QzStatus status() {
+        QzStatus status{};
+        bound<decltype(qz_engine_status)>("qz_engine_status")(engine_, &status);
+        return status;
+    }
+    nlohmann::json info() {
+        return nlohmann::json::parse(bound<decltype(qz_engine_track_info)>("qz_engine_track_info")(engine_));
+    }
+    // The largest magnitude among the frames heard last.
+    float loudness() {
+        std::vector<float> frames(2 * 4800);
+        const std::int32_t got = bound<decltype(qz_engine_scope)>("qz_engine_scope")(engine_, frames.data(), 4800);
+        float peak = 0.0f;
+        for (std::int32_t i = 0; i < 2 * std::max(got, 0); ++i) {
+            peak = std::max(peak, std::abs(frames[static_cast<std::size_t>(i)]));
+        }
+        return peak;
+    }
+
+private:
+    template <typename F> F* bound(const char* name) { return reinterpret_cast<F*>(dlsym(library_, name)); }
+
+    void* library_;
+    Engine* engine_;
 };
 
 class Program : public ::testing::Test {
@@ -658,6 +920,279 @@ TEST_F(Program, BothSkinsInEnglishAndJapaneseInWideAndNarrowWindows) {
             EXPECT_TRUE(differsInside(english, japanese, texts)) << skin << " at " << at;
         }
     }
+}
+
+// A whole use of the retro skin, by pointer and keyboard only: choose the music folder in the library
+// tab, search it, queue two of the tracks found, skip to the second and export it as an MP3, which the
+// engine then plays. Each step waits for the screen or the profile's library to show its effect.
+TEST_F(Program, InTheRetroSkinAListenerScansSearchesQueuesSkipsAndExportsAnMp3ThatPlays) {
+    using namespace screen;
+    qz::test::TempDir music;
+    qz::test::TempDir exported;
+    const std::filesystem::path modules =
+        qz::test::fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area1-game.mod").parent_path();
+    // Two titles share the word the search looks for.
+    const std::vector<std::string> names = {"area1-game.mod", "area2-game.mod", "high-score.mod", "over-theme.mod",
+                                            "tecno-winn.mod"};
+    for (const std::string& name : names) {
+        std::filesystem::copy_file(modules / name, music.path() / name);
+    }
+    {
+        std::filesystem::create_directories(databaseFile().parent_path());
+        Database(databaseFile()).set("app.skin", "retro");
+    }
+    const Window window = start({});
+    ASSERT_NE(window, 0U);
+    QImage shot = grabAtSize(display.get(), window, 1440, 1040);
+    const auto click = [&](QPoint at) {
+        xdotool({"mousemove", "--window", QString::number(window), QString::number(at.x()), QString::number(at.y()),
+                 "click", "1"});
+    };
+    const auto typeText = [&](const std::string& text) {
+        xdotool({"type", "--delay", "40", QString::fromStdString(text)});
+    };
+    const auto keep = [&](const std::string& step) {
+        pause(300);
+        shot = grab(display.get(), window);
+        saveArtefact(shot, "program-retro-use-" + step);
+    };
+    // The left column: the now-playing window, then the browser window with its tabs.
+    int left = -1;
+    int top = -1;
+    const auto findBrowser = [&] {
+        shot = grab(display.get(), window);
+        left = leftColumn(shot);
+        const std::vector<int> tops = left < 0 ? std::vector<int>() : windowTops(shot, left + 6);
+        top = tops.size() >= 2 ? tops[1] : -1;
+        return top > 0 && tabs(shot, left, top).size() >= 2;
+    };
+    const auto browserArea = [&] { return QRect(left, top + 36, 700, shot.height() - top - 36); };
+    const auto openTab = [&](std::size_t index) {
+        ASSERT_TRUE(eventually(findBrowser)) << "no browser window with tabs";
+        const Span tab = tabs(shot, left, top)[index];
+        click({(tab.from + tab.to) / 2, top + 17});
+        ASSERT_TRUE(eventually([&] { return findBrowser() && tabs(shot, left, top)[index].colour == ink; }))
+            << "tab " << index << " never showed selected";
+    };
+
+    // The library tab of a profile without a folder offers the one button that chooses it.
+    ASSERT_NO_FATAL_FAILURE(openTab(1));
+    std::vector<QRect> found;
+    ASSERT_TRUE(eventually([&] {
+        findBrowser();
+        found = boxes(shot, browserArea(), {80, 24}, {320, 56});
+        return found.size() == 1;
+    })) << "no choose-folder button";
+    keep("1-no-folder");
+    click(found[0].center());
+
+    // The runner's file dialogs are windows of their own: the whole path typed into the field that has
+    // the keyboard, over what it holds, then Enter. While its completion list shows, Enter only closes
+    // the list, so Enter goes again until the dialog is gone.
+    Window chooser = 0;
+    const auto dialogWindow = [&] {
+        std::vector<Window> windows;
+        collectWindows(display.get(), DefaultRootWindow(display.get()), windows);
+        for (Window other : windows) {
+            XWindowAttributes attributes;
+            if (other != window && windowClass(display.get(), other) == "quaverlark" &&
+                XGetWindowAttributes(display.get(), other, &attributes) != 0 && attributes.map_state == IsViewable &&
+                !attributes.override_redirect && attributes.width > 200) {
+                return other;
+            }
+        }
+        return Window(0);
+    };
+    const auto answer = [&](const std::filesystem::path& path, const std::string& shotName) {
+        ASSERT_TRUE(eventually([&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display.get(), &focus, &revert);
+            return focus == chooser;
+        })) << "the dialog never took the keyboard";
+        pause(500);
+        saveArtefact(grab(display.get(), DefaultRootWindow(display.get())), "program-retro-use-" + shotName);
+        xdotool({"key", "ctrl+a"});
+        typeText(path.string());
+        bool gone = false;
+        for (int attempt = 0; attempt < 5 && !gone; ++attempt) {
+            xdotool({"key", "Return"});
+            gone = eventually([&] { return dialogWindow() != chooser; }, 10);
+        }
+        ASSERT_TRUE(gone) << "the dialog stayed open";
+    };
+    ASSERT_TRUE(eventually([&] { return (chooser = dialogWindow()) != 0; })) << "no folder chooser";
+    ASSERT_NO_FATAL_FAILURE(answer(music.path(), "2-folder-chooser"));
+
+    // The scan lists every track of the folder.
+    std::vector<int> rows;
+    ASSERT_TRUE(eventually(
+        [&] {
+            findBrowser();
+            rows = trackRows(shot, browserArea());
+            return rows.size() == names.size();
+        },
+        180))
+        << rows.size() << " track rows";
+    keep("3-scanned");
+
+    // The search field is the one box of its width in the toolbar; the search narrows the list.
+    found = boxes(shot, QRect(left, top + 36, 700, 60), {200, 24}, {260, 48});
+    ASSERT_EQ(found.size(), 1U) << "no search field";
+    click(found[0].center());
+    pause(300);
+    typeText("area");
+    ASSERT_TRUE(eventually([&] {
+        findBrowser();
+        rows = trackRows(shot, browserArea());
+        return rows.size() == 2;
+    })) << rows.size()
+        << " track rows after the search";
+    keep("4-searched");
+
+    // Each row's add button, hovered (it turns over) and clicked; the first one added also starts it.
+    Database store(databaseFile());
+    for (std::size_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        // The list moves while the window above it grows, so the button is found again until it answers.
+        std::optional<QPoint> plus;
+        ASSERT_TRUE(eventually([&] {
+            findBrowser();
+            rows = trackRows(shot, browserArea());
+            plus = rows.size() == 2 ? plusIcon(shot, QRect(left, rows[row] - 16, 700, 32)) : std::nullopt;
+            if (!plus) {
+                return false;
+            }
+            const QRgb face = shot.pixel(plus->x() - 9, plus->y() - 9);
+            xdotool({"mousemove", "--window", QString::number(window), QString::number(plus->x()),
+                     QString::number(plus->y())});
+            pause(400);
+            return grab(display.get(), window).pixel(plus->x() - 9, plus->y() - 9) != face;
+        })) << "no add button that turns over under the pointer";
+        click(*plus);
+        ASSERT_TRUE(eventually([&] { return store.queue().size() == row + 1; })) << "the queue never grew";
+    }
+    ASSERT_TRUE(eventually([&] { return store.setting("app.queue.current") == "0"; }));
+    keep("5-queued");
+
+    // Next: the last cell of the now-playing window's transport row, five equal cells in one box.
+    std::optional<QPoint> next;
+    for (int y = 60; y < top && !next; ++y) {
+        for (const Span& run : rowRuns(shot, y, left, left + 700)) {
+            if (run.colour != ink || run.length() < 200 || run.length() > 420) {
+                continue;
+            }
+            std::vector<Span> cells;
+            for (const Span& cell : rowRuns(shot, y + 3, run.from, run.to)) {
+                // The cell of the pause button is inverted while the track plays.
+                if ((cell.colour == paper || cell.colour == ink) && cell.length() >= 30) {
+                    cells.push_back(cell);
+                }
+            }
+            if (cells.size() == 5 && cells[0].length() == cells[4].length()) {
+                next = QPoint((cells[4].from + cells[4].to) / 2, y + 20);
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(next.has_value()) << "no transport row";
+    click(*next);
+    ASSERT_TRUE(eventually([&] { return store.setting("app.queue.current") == "1"; })) << "skipping moved nothing";
+    keep("6-skipped");
+
+    // The queue tab lists both entries, the second one current (inverted).
+    ASSERT_NO_FATAL_FAILURE(openTab(0));
+    ASSERT_TRUE(eventually([&] {
+        findBrowser();
+        const std::vector<Span> runs = columnRuns(shot, left + 6, top + 36, shot.height());
+        const auto first = std::find_if(runs.begin(), runs.end(), [](const Span& r) { return r.length() >= 40; });
+        return first != runs.end() && first + 1 != runs.end() && first->colour == paper && first->length() <= 48 &&
+               (first + 1)->colour == ink && (first + 1)->length() >= 40 && (first + 1)->length() <= 48;
+    })) << "the queue does not show two entries with the second current";
+    keep("7-queue");
+
+    // Export from the menu bar: its third item while a track is current.
+    const std::vector<std::pair<int, int>> items = retroMenuItems(display.get(), window, 100, 700);
+    ASSERT_GE(items.size(), 3U);
+    click({(items[2].first + items[2].second) / 2, 20});
+    std::optional<QRect> inside;
+    std::vector<std::pair<int, int>> bands;
+    ASSERT_TRUE(eventually([&] {
+        shot = grab(display.get(), window);
+        inside = dialogInside(shot);
+        bands = inside ? inkedBands(shot, *inside) : bands;
+        return inside && bands.size() >= 4;
+    })) << "no export dialog";
+    // The last bands are the MP3 choice and the buttons, the primary export button rightmost.
+    const auto buttonsMiddle = [&] { return (bands.back().first + bands.back().second) / 2; };
+    const auto rightmostButton = [&] {
+        int x = inside->right();
+        while (x > inside->left() && qGray(shot.pixel(x, buttonsMiddle())) >= 128) {
+            --x;
+        }
+        return QPoint(x - 14, buttonsMiddle());
+    };
+    const auto buttonsWidth = [&] {
+        int x = inside->left();
+        while (x < inside->right() && qGray(shot.pixel(x, buttonsMiddle())) >= 128) {
+            ++x;
+        }
+        return rightmostButton().x() - x;
+    };
+    const QRect choosing = *inside;
+    const std::pair<int, int> mp3 = bands[bands.size() - 2];
+    click({inside->left() + 60, (mp3.first + mp3.second) / 2});
+    keep("8-export-dialog");
+    const int choosingButtons = buttonsWidth();
+    click(rightmostButton());
+
+    const std::filesystem::path mp3File = exported.path() / "area2.mp3";
+    ASSERT_TRUE(eventually([&] { return (chooser = dialogWindow()) != 0; })) << "no save dialog";
+    ASSERT_NO_FATAL_FAILURE(answer(mp3File, "9-save-dialog"));
+
+    // The dialog follows the job to its end: no progress bar left and one button, narrower than the two.
+    const auto ended = [&] {
+        shot = grab(display.get(), window);
+        inside = dialogInside(shot);
+        // The same dialog, at the same width: not paper that a closing window left behind.
+        if (!inside || inside->left() != choosing.left() || inside->right() != choosing.right()) {
+            return false;
+        }
+        bands = inkedBands(shot, *inside);
+        for (int y = inside->top(); y <= inside->bottom(); ++y) {
+            for (const Span& run : rowRuns(shot, y, inside->left(), inside->right())) {
+                if (run.colour == ink && run.length() > inside->width() / 2) {
+                    return false;
+                }
+            }
+        }
+        return std::filesystem::exists(mp3File) && buttonsWidth() < choosingButtons * 2 / 3;
+    };
+    ASSERT_TRUE(eventually(ended, 300)) << "the export never ended";
+    keep("10-exported");
+    click(rightmostButton());
+    ASSERT_TRUE(eventually([&] { return grab(display.get(), window).pixel(8, 60) == desk; }))
+        << "the export dialog stayed open";
+
+    askToClose(display.get(), window);
+    EXPECT_TRUE(endsWithZero());
+    const nlohmann::json queue = store.queue();
+    ASSERT_EQ(queue.size(), 2U);
+    EXPECT_EQ(queue[0]["ref"], (music.path() / "area1-game.mod").string());
+    EXPECT_EQ(queue[1]["ref"], (music.path() / "area2-game.mod").string());
+    EXPECT_EQ(store.setting("app.queue.current"), "1");
+    EXPECT_EQ(store.root(), music.path().string());
+
+    // The engine plays the file: an MP3 as long as the track, and not silent.
+    EngineLibrary engine;
+    ASSERT_TRUE(engine.play(music.path() / "area2-game.mod")) << engine.error();
+    const double length = engine.status().duration;
+    ASSERT_GT(length, 10.0);
+    ASSERT_TRUE(engine.play(mp3File)) << engine.error();
+    EXPECT_EQ(engine.info()["format"], "MP3");
+    EXPECT_NEAR(engine.status().duration, length, 1.0);
+    ASSERT_TRUE(eventually([&] { return engine.status().position > 1.0; }));
+    EXPECT_GT(engine.loudness(), 0.01f);
 }
 
 } // namespace

@@ -5,3 +5,5 @@ find_package(nlohmann_json REQUIRED)
 target_link_libraries(${QZ_TEST_TARGET} PRIVATE Qt6::Widgets X11::X11 nlohmann_json::nlohmann_json ${CMAKE_DL_LIBS})
 add_dependencies(${QZ_TEST_TARGET} runner quaverlark)
 set_property(TARGET ${QZ_TEST_TARGET} APPEND PROPERTY CROSSCOMPILING_EMULATOR sh "${CMAKE_CURRENT_LIST_DIR}/xvfb.sh")
+# The engine's C interface, to play what the program wrote.
+target_include_directories(${QZ_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/engine")

@@ -1,5 +1,7 @@
 #include "support/QtApp.h"
 
+#include "l10n/L10n.h"
+#include "l10n/LocaleChoice.h"
 #include "skins/OverlayHost.h"
 
 #include <QPainter>
@@ -91,6 +93,23 @@ TEST(OverlayHost, ADialogThatOnlyItsButtonsCloseIgnoresTheBarrierAndEscape) {
     host->dismiss();
     EXPECT_EQ(w.dismissals, 0);
     EXPECT_TRUE(deleted(watched));
+}
+
+// As in the program: the runner's window holds the application's root view, which provides the
+// catalogue; a dialog laid over the window itself could not read it.
+TEST(OverlayHost, ADialogLiesOverTheApplicationsViewInsideTheRunnersWindowAndReadsItsCatalogue) {
+    Window w;
+    auto* app = new QWidget(&w.window);
+    app->setGeometry(0, 0, 600, 400);
+    provideAppLocalizations(app, lookupAppLocalizations(AppLocale{QStringLiteral("ja")}));
+    auto* panel = new QWidget(app);
+    app->show();
+    auto* dialog = new Dialog;
+    OverlayHost* host = OverlayHost::open(panel, dialog, {});
+    EXPECT_EQ(host->parentWidget(), app);
+    EXPECT_EQ(host->geometry(), app->rect());
+    EXPECT_EQ(&l10n(dialog), &l10n(app));
+    host->finish();
 }
 
 TEST(OverlayHost, EscapeClosesADismissibleDialogOnce) {

@@ -1,5 +1,6 @@
 #include "BothSkins.h"
 
+#include "skins/DialogFrameBase.h"
 #include "skins/SettingsContent.h"
 #include "skins/TextView.h"
 #include "skins/modern/ChoicePill.h"
@@ -15,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 
 using namespace qz::test;
 
@@ -329,6 +331,42 @@ TYPED_TEST(ExportDialogs, ShowsTheProgressAndHowItEnded) {
         EXPECT_EQ(this->template open<typename TypeParam::ExportDialog>(), nullptr);
         EXPECT_FALSE(this->controller->exportJob().has_value());
         this->fake.setText("qz_engine_export_error", "");
+    }
+}
+
+// As in the program: the view that provides the catalogue fills the runner's window, which provides none.
+TYPED_TEST(Dialogs, TheExportAndSettingsDialogsSpeakTheApplicationsLanguageInsideTheRunnersWindow) {
+    QWidget runner;
+    this->window->setParent(&runner);
+    const auto back = qScopeGuard([this] { this->window->setParent(nullptr); });
+    this->controller->setLanguage(QStringLiteral("ja"));
+    const std::shared_ptr<const AppLocalizations> japanese = this->catalogue("ja");
+    provideAppLocalizations(this->window.get(), japanese);
+    runner.resize(1440, 900);
+    this->window->resize(1440, 900);
+    this->skin->resize(1440, 900);
+    this->window->show();
+    runner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&runner));
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        QString title;
+    } openers[] = {
+        {"settings", [&] { TypeParam::showSettings(this->skin, *this->controller); }, japanese->settings()},
+        {"export", [&] { TypeParam::showExport(this->skin, *this->controller); }, japanese->exportTitle()},
+    };
+    for (const auto& dialog : openers) {
+        SCOPED_TRACE(dialog.name);
+        ASSERT_NO_THROW(dialog.open());
+        auto* host = runner.findChild<OverlayHost*>();
+        ASSERT_NE(host, nullptr);
+        EXPECT_EQ(host->parentWidget(), this->window.get());
+        const std::vector<DialogFrameBase*> frames = childrenOf<DialogFrameBase>(host);
+        ASSERT_EQ(frames.size(), 1U);
+        EXPECT_EQ(frames[0]->title(), dialog.title);
+        host->finish();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
