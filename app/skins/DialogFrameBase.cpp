@@ -1,23 +1,15 @@
 #include "skins/DialogFrameBase.h"
 
+#include "skins/FittingScrollArea.h"
 #include "skins/OverlayHost.h"
-
-#include <QScrollArea>
 
 #include <algorithm>
 
 DialogFrameBase::DialogFrameBase(int maximumWidth, TextView* title, QWidget* body,
                                  const std::vector<QWidget*>& actions, const Metrics& metrics, QWidget* parent)
     : QWidget(parent), maximumWidth_(maximumWidth), metrics_(metrics), title_(title), body_(body),
-      scroller_(new QScrollArea(this)), actions_(actions) {
+      scroller_(new FittingScrollArea(body, this)), actions_(actions) {
     title_->setParent(this);
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setWidgetResizable(true);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->viewport()->setAutoFillBackground(false);
-    scroller_->setWidget(body_);
-    // setWidget turns the body's background on; the frame paints the dialog's own.
-    body_->setAutoFillBackground(false);
     for (QWidget* action : actions_) {
         action->setParent(this);
     }

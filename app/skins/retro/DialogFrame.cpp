@@ -4,6 +4,7 @@
 #include "Scrollbar.h"
 #include "TextStyles.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -26,6 +27,14 @@ DialogFrame::DialogFrame(int maximumWidth, QWidget* body, const std::vector<QWid
     : DialogFrameBase(maximumWidth, new TextView(pixel(20, palette::ink, std::nullopt, 700), 0), body, actions,
                       {QMargins(inner, inner, inner + shadow, inner + shadow), 12, 18, 10}, parent) {
     scroller()->setVerticalScrollBar(new Scrollbar(Qt::Vertical));
+}
+
+bool DialogFrame::event(QEvent* event) {
+    // A child's size changed: its title, a button's label or the body's content.
+    if (event->type() == QEvent::LayoutRequest) {
+        refit();
+    }
+    return DialogFrameBase::event(event);
 }
 
 void DialogFrame::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "LibraryView.h"
 
 #include "ColumnHeader.h"
+#include "ConfirmDialog.h"
 #include "FilterBar.h"
 #include "FooterBar.h"
 #include "IconMenu.h"
@@ -411,17 +412,14 @@ void LibraryView::chooseRoot() {
             applyRoot(*path);
             return;
         }
-        askChange(*path, root, [this, view, chosen = *path](bool confirmed) {
-            if (confirmed && stillShown(view)) {
-                applyRoot(chosen);
-            }
-        });
+        const AppLocalizations& texts = l10n(this);
+        confirm(this, texts.change(), texts.changeFolderMessage(baseName(*path), baseName(root)),
+                texts.changeFolderTitle(), [this, view, chosen = *path](bool confirmed) {
+                    if (confirmed && stillShown(view)) {
+                        applyRoot(chosen);
+                    }
+                });
     });
-}
-
-void LibraryView::askChange(const QString&, const QString&, const std::function<void(bool)>& done) {
-    // Until the skin has its confirmation dialog, choosing another folder is taken as meant.
-    done(true);
 }
 
 void LibraryView::applyRoot(const QString& path) {

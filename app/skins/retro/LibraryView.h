@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class AppLocalizations;
@@ -76,8 +75,6 @@ private:
     void toggle(const QString& ref);
     void enqueueTracks(const std::vector<Track>& tracks);
     void chooseRoot();
-    // Asks whether the music folder is to change from the root to the path.
-    void askChange(const QString& path, const QString& root, const std::function<void(bool)>& done);
     void applyRoot(const QString& path);
 
     PlayerController& controller_;

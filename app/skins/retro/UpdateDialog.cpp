@@ -10,6 +10,7 @@
 #include "UpdateProgress.h"
 
 #include "l10n/L10n.h"
+#include "skins/FittingScrollArea.h"
 #include "skins/OverlayHost.h"
 #include "skins/Sync.h"
 #include "skins/TextView.h"
@@ -18,7 +19,6 @@
 #include "update/Updates.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace retro {
@@ -53,17 +53,12 @@ UpdateDialog::UpdateDialog(Updates& updates, QWidget* parent)
     auto* box = new Box(0);
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea;
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBar(new Scrollbar(Qt::Vertical));
     auto* inner = new QWidget;
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(10, 8, 10, 8);
     innerColumn->addWidget(notes_);
-    innerColumn->addStretch(1);
-    scroller->setWidget(inner);
+    auto* scroller = new FittingScrollArea(inner);
+    scroller->setVerticalScrollBar(new Scrollbar(Qt::Vertical));
     boxColumn->addWidget(scroller);
     box->setMaximumHeight(220);
     notesColumn->addWidget(box);

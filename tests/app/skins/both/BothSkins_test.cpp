@@ -1,20 +1,27 @@
 // Both skins in one application: switching between them and between languages while a track plays,
 // the faces that Japanese and Chinese texts draw with, and the accessible names of every control.
 #include "app/player/ControllerFixture.h"
+#include "support/Artefacts.h"
 
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
 #include "player/FollowSkinInDock.h"
 #include "player/QuaverlarkApp.h"
 #include "skins/AppFonts.h"
+#include "skins/OverlayHost.h"
 #include "skins/TextView.h"
 #include "skins/modern/ChoicePill.h"
+#include "skins/modern/Header.h"
 #include "skins/modern/ModernSkin.h"
 #include "skins/modern/ModernSkinState.h"
 #include "skins/modern/SettingsButton.h"
 #include "skins/modern/SettingsDialog.h"
+#include "skins/retro/MenuBar.h"
+#include "skins/retro/MenuItem.h"
+#include "skins/retro/PopUpMenu.h"
 #include "skins/retro/RetroSkin.h"
 #include "skins/retro/RetroSkinState.h"
+#include "skins/retro/SettingsDialog.h"
 #include "update/Updates.h"
 
 #include <QAbstractButton>
@@ -86,6 +93,9 @@ protected:
         runnerDrop.invokeMethod(method, argument, [&](const embed::MethodResponse&) { answered = true; });
         ASSERT_TRUE(processUntil([&] { return answered; }));
     }
+
+    // Opens the settings in that skin and changes language and skin under the open dialog.
+    template <typename Dialog> void keepsTheSettingsOpen(Skin opened);
 
     std::unique_ptr<QuaverlarkApp> app;
     embed::MethodChannel runnerIcon{bus.hostMessenger(), "quaverlark/icon"};
@@ -173,29 +183,92 @@ TEST_F(BothSkins, SwitchingSkinAndLanguageWhilePlayingKeepsTheQueueThePositionTh
     EXPECT_EQ(player().queue().size(), queue.size() + 1);
 }
 
+// Picks the language as a person does in the dialog: the modern pill or the retro menu entry.
+void chooseLanguage(modern::SettingsDialog* dialog, const QString& language) {
+    const auto& pills = dialog->languagePills();
+    const auto choice = std::find_if(pills.begin(), pills.end(),
+                                     [&](const auto* pill) { return pill->label() == languageName(language); });
+    ASSERT_NE(choice, pills.end());
+    (*choice)->press();
+}
+
+void chooseLanguage(retro::SettingsDialog* dialog, const QString& language) {
+    retro::PopUpMenu* popUp = dialog->languageMenu();
+    popUp->click();
+    QMenu* menu = popUp->menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> entries = menu->actions();
+    const auto choice = std::find_if(entries.begin(), entries.end(),
+                                     [&](const QAction* entry) { return entry->text() == languageName(language); });
+    ASSERT_NE(choice, entries.end());
+    (*choice)->trigger();
+    menu->close();
+}
+
+// Opens the settings through the skin's own control: the modern header's button, the retro menu bar.
+void openSettings(QWidget* view) {
+    if (auto* retroSkin = dynamic_cast<retro::RetroSkin*>(view)) {
+        retroSkin->menuBar()->settingsItem()->click();
+    } else {
+        dynamic_cast<modern::ModernSkin*>(view)->header()->settingsButton()->press();
+    }
+}
+
+// The settings dialog opened in one skin stays open, the same dialog and above the skin shown, while
+// its own control changes the language and while the skin is switched under it; it speaks each new
+// language at once, and the track plays on.
+template <typename Dialog> void BothSkins::keepsTheSettingsOpen(Skin opened) {
+    PlayerController& player = app->controller();
+    player.setSkin(opened);
+    player.setLanguage("en");
+    settle();
+    openSettings(app->skinView());
+    settle();
+    auto* dialog = app->findChild<Dialog*>();
+    ASSERT_NE(dialog, nullptr);
+    const Skin other = opened == Skin::retro ? Skin::modern : Skin::retro;
+    const struct {
+        Skin skin;
+        const char* language;
+    } steps[] = {{opened, "ja"}, {other, "ja"}, {other, "zh"}, {opened, "zh"}, {opened, "en"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(skinName(step.skin).toStdString() + " in " + step.language);
+        player.setSkin(step.skin);
+        chooseLanguage(dialog, QString::fromLatin1(step.language));
+        settle();
+        ASSERT_TRUE(isSkin(app->skinView(), step.skin));
+        EXPECT_EQ(player.language(), step.language);
+        EXPECT_EQ(app->findChild<Dialog*>(), dialog) << "the dialog was made again";
+        ASSERT_TRUE(dialog->isVisible());
+        const QPoint middle = dialog->mapTo(app.get(), dialog->rect().center());
+        EXPECT_TRUE(dialog->isAncestorOf(app->childAt(middle))) << "the skin covers the dialog";
+        const auto texts = lookupAppLocalizations(AppLocale{step.language});
+        EXPECT_TRUE(showsText(dialog, texts->settings()));
+        EXPECT_EQ(player.status().position, 42.0);
+        if (step.skin != opened) {
+            // For a person to look at: one skin's dialog over the other skin.
+            app->grab().save(artefactPath(
+                QString("both-settings-%1-over-%2-%3.png").arg(skinName(opened), skinName(other), step.language)));
+        }
+    }
+    OverlayHost::of(dialog)->dismiss();
+    settle();
+    EXPECT_EQ(app->findChild<Dialog*>(), nullptr);
+}
+
 TEST_F(BothSkins, TheOpenSettingsDialogStaysOpenAndRetranslatesWhenItsLanguageChanges) {
     playSecondOfThree();
     openApp();
-    auto* skin = dynamic_cast<modern::ModernSkin*>(app->skinView());
-    ASSERT_NE(skin, nullptr);
-    modern::showSettings(skin, player());
-    settle();
-    auto* dialog = app->findChild<modern::SettingsDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    for (const char* language : {"ja", "zh", "en"}) {
-        SCOPED_TRACE(language);
-        const auto& pills = dialog->languagePills();
-        const auto choice = std::find_if(pills.begin(), pills.end(), [&](const auto* pill) {
-            return pill->label() == languageName(QString::fromLatin1(language));
-        });
-        ASSERT_NE(choice, pills.end());
-        (*choice)->press();
-        settle();
-        EXPECT_EQ(player().language(), language);
-        EXPECT_EQ(app->findChild<modern::SettingsDialog*>(), dialog) << "the dialog was made again";
-        EXPECT_TRUE(dialog->isVisible());
-        EXPECT_TRUE(showsText(dialog, lookupAppLocalizations(AppLocale{language})->settings()));
-        EXPECT_EQ(player().status().position, 42.0);
+    {
+        SCOPED_TRACE("opened in the modern skin");
+        keepsTheSettingsOpen<modern::SettingsDialog>(Skin::modern);
+    }
+    {
+        SCOPED_TRACE("opened in the retro skin");
+        keepsTheSettingsOpen<retro::SettingsDialog>(Skin::retro);
+    }
+    for (const char* call : {"qz_engine_play", "qz_engine_stop", "qz_engine_seek", "qz_engine_set_paused"}) {
+        EXPECT_TRUE(fake.callsOf(call).empty()) << call;
     }
 }
 

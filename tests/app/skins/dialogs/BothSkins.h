@@ -175,6 +175,14 @@ protected:
         return lookupAppLocalizations(AppLocale{language});
     }
 
+    // The whole window in that language, as the root view gives it: the catalogue, then the
+    // controller's notification at which every view reads it.
+    void speak(const QString& language) {
+        provideAppLocalizations(window.get(), std::shared_ptr<const AppLocalizations>(catalogue(language)));
+        controller->setLanguage(language);
+        settle();
+    }
+
     void showAt(int width, int height) {
         window->resize(width, height);
         skin->resize(width, height);

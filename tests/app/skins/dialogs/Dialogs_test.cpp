@@ -624,7 +624,7 @@ TEST_F(RetroDialogs, EachDialogIsSavedAsAScreenshot) {
     controller->refresh();
     for (const char* language : {"en", "ja"}) {
         SCOPED_TRACE(language);
-        provideAppLocalizations(window.get(), std::shared_ptr<const AppLocalizations>(catalogue(language)));
+        speak(language);
         showAt(1440, 900);
         const std::string suffix = std::string("-") + language;
         const AppLocalizations& texts = l10n(skin);

@@ -11,13 +11,35 @@
 #include "skins/retro/HelloWindow.h"
 #include "skins/retro/MenuBar.h"
 #include "skins/retro/MenuItem.h"
+#include "skins/retro/DialogFrame.h"
+#include "skins/retro/Palette.h"
 #include "skins/retro/UpdateHint.h"
 #include "support/Fixtures.h"
+#include "support/LogicalGrab.h"
 #include "update/Updates.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace qz::test;
 
 namespace {
+
+// A change reaches a dialog's frame through layout requests posted one after another: runs events
+// until none is left.
+void settleLayouts() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+}
+
+// Whether the retro dialog shows all it holds: its body and its notes have their height for their width.
+bool fitted(const retro::UpdateDialog* dialog) {
+    for (const QWidget* content : {dialog->frame()->body(), dialog->notes()->parentWidget()}) {
+        if (content->height() != content->heightForWidth(content->width())) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // A skin with an updater reading the test's feed server.
 template <typename Skin> class UpdateScreens : public BothSkinsTest<Skin> {
@@ -38,8 +60,13 @@ protected:
         BothSkinsTest<Skin>::TearDown();
     }
 
-    void serveUpdate(const QByteArray& installer, std::optional<qsizetype> stallAfter = std::nullopt) {
-        const UpdateManifest manifest = key.signedManifest(manifestFor(installer));
+    void serveUpdate(const QByteArray& installer, std::optional<qsizetype> stallAfter = std::nullopt,
+                     const QString& notes = {}) {
+        UpdateManifest found = manifestFor(installer);
+        if (!notes.isEmpty()) {
+            found.notes = notes;
+        }
+        const UpdateManifest manifest = key.signedManifest(found);
         server.serve(QStringLiteral("/updates/linux.json"),
                      FeedServer::ok(QByteArray::fromStdString(manifest.toJson().dump())));
         server.serve(QStringLiteral("/updates/setup.run"), stallAfter
@@ -107,12 +134,24 @@ TYPED_TEST(UpdateScreens, ASilentlyFoundUpdateOpensItsDialogOnce) {
     EXPECT_TRUE(dialog->notesBlock()->isVisibleTo(dialog));
     EXPECT_EQ(this->buttons(dialog), (std::vector<QString>{"Later", this->primary("Install and restart")}));
     if constexpr (std::is_same_v<TypeParam, RetroSkin>) {
-        // As it is on screen, in English and in Japanese, for a person to look at.
+        // Fitted to what it says in each language: nothing scrolls, the notes box is white inside. As
+        // it is on screen, in English and in Japanese, for a person to look at.
         for (const char* language : {"ja", "en"}) {
-            provideAppLocalizations(this->window.get(),
-                                    std::shared_ptr<const AppLocalizations>(this->catalogue(language)));
+            SCOPED_TRACE(language);
+            this->speak(language);
             dialog->sync();
+            settleLayouts();
             this->screenshot(std::string("retro-dialog-update-") + language);
+            const auto texts = this->catalogue(language);
+            EXPECT_EQ(dialog->title(), texts->updateArrived("0.1.4"));
+            EXPECT_EQ(this->skin->menuBar()->settingsItem()->label(), texts->settingsMenu()) << "the window speaks it too";
+            EXPECT_TRUE(fitted(dialog)) << "cut or stretched";
+            for (const QScrollBar* bar : dialog->template findChildren<QScrollBar*>()) {
+                EXPECT_FALSE(bar->isVisible()) << "the dialog scrolls";
+            }
+            const QWidget* notesArea = dialog->notes()->parentWidget();
+            const QPoint corner = notesArea->mapTo(this->window.get(), notesArea->rect().bottomRight() - QPoint(3, 3));
+            EXPECT_EQ(logicalGrab(*this->window).pixel(corner), retro::palette::paper);
         }
     }
 
@@ -195,6 +234,32 @@ TYPED_TEST(UpdateScreens, TheDownloadsPercentageShowsInTheDialogAndBesideIt) {
     tap(dialog->dismissButton());
     EXPECT_TRUE(this->dialogs().empty());
     EXPECT_EQ(this->updates->stage(), UpdateStage::downloading);
+}
+
+using RetroUpdateScreens = UpdateScreens<RetroSkin>;
+
+// Long notes scroll inside their box, which stops at 220 pixels; the dialog around them fits whole.
+TEST_F(RetroUpdateScreens, LongNotesScrollInsideTheirBoxAlone) {
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i) {
+        lines << QString("Change number %1.").arg(i);
+    }
+    serveUpdate(QByteArray(1000, 'z'), std::nullopt, "Più veloce.\n[en]\n" + lines.join('\n'));
+    showAt(1440, 900);
+    updates->check();
+    ASSERT_TRUE(processUntil([&] { return !dialogs().empty(); }));
+    retro::UpdateDialog* dialog = dialogs().front();
+    settleLayouts();
+    screenshot("retro-dialog-update-long-notes-en");
+    ASSERT_EQ(dialog->notes()->text(), lines.join('\n'));
+    EXPECT_TRUE(fitted(dialog)) << "cut or stretched";
+    auto* notesArea = dialog->notesBlock()->findChild<QScrollArea*>();
+    ASSERT_NE(notesArea, nullptr);
+    EXPECT_EQ(notesArea->parentWidget()->height(), 220);
+    EXPECT_TRUE(notesArea->verticalScrollBar()->isVisible());
+    EXPECT_GT(notesArea->verticalScrollBar()->maximum(), 0);
+    const QWidget* body = dialog->frame()->body();
+    EXPECT_FALSE(qobject_cast<QScrollArea*>(body->parentWidget()->parentWidget())->verticalScrollBar()->isVisible());
 }
 
 // The mascot's line: none while no update is known, so it goes on with its own texts.

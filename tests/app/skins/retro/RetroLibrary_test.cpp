@@ -3,11 +3,14 @@
 #include "app/skins/LibraryItemFixture.h"
 
 #include "l10n/CoreText.h"
+#include "skins/OverlayHost.h"
 #include "skins/SkinText.h"
 #include "skins/TextView.h"
 #include "skins/retro/BrowserWindow.h"
 #include "skins/retro/ColumnHeader.h"
+#include "skins/retro/ConfirmDialog.h"
 #include "skins/retro/Crumb.h"
+#include "skins/retro/DialogButton.h"
 #include "skins/retro/FilterBar.h"
 #include "skins/retro/FooterBar.h"
 #include "skins/retro/IconButton.h"
@@ -501,6 +504,67 @@ TEST_F(RetroLibrary, ChoosingTheFolderAgainClearsTheQueryAndRescans) {
     controller->refresh();
     settle();
     EXPECT_EQ(keys(), (std::vector<QString>{"t:/music/t100.nsf", "t:/music/t0.nsf"})) << "no track expanded";
+}
+
+// Another folder replaces the music folder only when the question is answered with its change
+// button; until then the search, the filters, the expanded track and the root stay as they were.
+TEST_F(RetroLibrary, AnotherFolderIsTakenOnlyWhenTheQuestionIsConfirmed) {
+    library->items.push_back(libraryItem(100, 3));
+    openLibrary(1);
+    click(0, Part::arrow);
+    QTest::keyClicks(view()->toolbar()->searchField()->edit(), "t");
+    controller->browser().togglePlatform("nes");
+    settle();
+    const int rows = list()->rows().rowCount();
+    const int scans = library->count("startScan");
+    replies["openFolder"] = std::string("/chips/Spectrum");
+    const struct {
+        const char* answer;
+        std::function<void(retro::ConfirmDialog*)> give;
+        bool changes;
+    } answers[] = {
+        {"cancel", [](retro::ConfirmDialog* dialog) { dialog->cancelButton()->click(); }, false},
+        {"a tap outside",
+         [](retro::ConfirmDialog* dialog) {
+             QTest::mouseClick(OverlayHost::of(dialog), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+         },
+         false},
+        {"change", [](retro::ConfirmDialog* dialog) { dialog->confirmButton()->click(); }, true},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        QTest::mouseClick(view()->filterBar()->folderButton(), Qt::LeftButton);
+        retro::ConfirmDialog* dialog = nullptr;
+        ASSERT_TRUE(processUntil([&] { return (dialog = window->findChild<retro::ConfirmDialog*>()) != nullptr; }));
+        const QString title = texts().changeFolderTitle();
+        const QString message = texts().changeFolderMessage("Spectrum", "music");
+        QStringList shown;
+        for (const QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (const auto* text = dynamic_cast<const TextView*>(child)) {
+                shown << text->text();
+            }
+        }
+        EXPECT_TRUE(shown.contains(title) && shown.contains(message)) << shown.join(" / ").toStdString();
+        EXPECT_EQ(dialog->confirmButton()->label(), texts().change());
+        EXPECT_EQ(library->count("startScan"), scans) << "nothing changes while the question is open";
+        a.give(dialog);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(window->findChild<retro::ConfirmDialog*>(), nullptr);
+        const LibraryBrowser& browser = controller->browser();
+        if (a.changes) {
+            ASSERT_TRUE(processUntil([&] { return library->count("startScan") > scans; }));
+            EXPECT_EQ(browser.root(), "/chips/Spectrum");
+            EXPECT_TRUE(view()->toolbar()->searchField()->edit()->text().isEmpty());
+            EXPECT_TRUE(browser.query().platforms.isEmpty());
+        } else {
+            EXPECT_EQ(browser.root(), "/music");
+            EXPECT_EQ(library->count("startScan"), scans);
+            EXPECT_EQ(view()->toolbar()->searchField()->edit()->text(), "t");
+            EXPECT_EQ(browser.query().platforms, QStringList{"nes"});
+            EXPECT_EQ(list()->rows().rowCount(), rows) << "the track stays expanded";
+        }
+    }
 }
 
 // The view as a person sees it, in English and German, saved for looking at.
