@@ -29,7 +29,10 @@ struct Channel {
 
 class StcTracker : public Tracker {
 public:
-    explicit StcTracker(const std::vector<std::uint8_t>& bytes) : module_(bytes, "STC"), table_(soundTrackerPeriods()) {
+    StcTracker(std::span<const std::uint8_t> tables, std::span<const std::uint8_t> streams, std::string_view format,
+               bool fromChannelC)
+        : module_(tables, format), streams_(streams, format), table_(soundTrackerPeriods()),
+          fromChannelC_(fromChannelC) {
         module_.need(0, kSamplesAt);
         delay_ = module_.at(0) == 0 ? 256 : module_.at(0);
         positions_ = module_.le16(1);
@@ -55,14 +58,14 @@ public:
         if (--delayCounter_ <= 0) {
             delayCounter_ = delay_;
             if (channels_[0].rowsLeft-- <= 0) {
-                if (module_.at(channels_[0].cursor) == 0xFF) {
+                if (streams_.at(channels_[0].cursor) == 0xFF) {
                     if (position_ + 1 >= positionCount_) {
                         startPosition(0);
                         return false;
                     }
                     startPosition(position_ + 1);
                     delayCounter_ = delay_;
-                    if (module_.at(channels_[0].cursor) == 0xFF) {
+                    if (streams_.at(channels_[0].cursor) == 0xFF) {
                         module_.fail("il pattern della posizione " + std::to_string(position_) + " è vuoto");
                     }
                 }
@@ -100,7 +103,7 @@ private:
         delayCounter_ = 1;
     }
 
-    std::uint8_t next(Channel& ch) { return module_.at(ch.cursor++); }
+    std::uint8_t next(Channel& ch) { return streams_.at(ch.cursor++); }
 
     void readRow(Channel& ch) {
         for (;;) {
@@ -172,7 +175,8 @@ private:
         const std::size_t samplesEnd = std::min({positions_, ornaments_, patterns_});
         const std::size_t ornamentsEnd = std::max(ornaments_, std::min(patterns_, module_.size()));
         std::uint8_t mixer = 0;
-        for (std::size_t c = 0; c < channels_.size(); ++c) {
+        for (std::size_t i = 0; i < channels_.size(); ++i) {
+            const std::size_t c = fromChannelC_ ? channels_.size() - 1 - i : i;
             Channel& ch = channels_[c];
             const auto sample = ch.enabled ? find(kSamplesAt, samplesEnd, kSampleSize, ch.sample) : std::nullopt;
             std::uint8_t amplitude = 0;
@@ -215,7 +219,9 @@ private:
     }
 
     ModuleBytes module_;
+    ModuleBytes streams_;
     std::array<std::uint16_t, 96> table_;
+    bool fromChannelC_ = false;
     int delay_ = 1;
     int delayCounter_ = 1;
     std::size_t positions_ = 0;
@@ -270,8 +276,32 @@ Song readStc(const std::vector<std::uint8_t>& bytes) {
     Song song;
     song.format = "STC";
     song.program = "Sound Tracker";
-    StcTracker tracker(bytes);
+    StcTracker tracker(bytes, bytes, song.format, false);
     song.title = tracker.title();
+    playThrough(tracker, 0, song);
+    return song;
+}
+
+Song playStc(const StcTables& tables, std::span<const std::uint8_t> streams, std::string_view format,
+             bool fromChannelC) {
+    std::vector<std::uint8_t> bytes(kSamplesAt, ' ');
+    bytes[0] = tables.delay;
+    const auto pointHere = [&](std::size_t at) {
+        bytes[at] = static_cast<std::uint8_t>(bytes.size());
+        bytes[at + 1] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    };
+    bytes.insert(bytes.end(), tables.samples.begin(), tables.samples.end());
+    pointHere(1);
+    bytes.push_back(static_cast<std::uint8_t>(tables.positions.size() / 2 - 1));
+    bytes.insert(bytes.end(), tables.positions.begin(), tables.positions.end());
+    pointHere(3);
+    bytes.insert(bytes.end(), tables.ornaments.begin(), tables.ornaments.end());
+    pointHere(5);
+    bytes.insert(bytes.end(), tables.patterns.begin(), tables.patterns.end());
+    bytes.push_back(0xFF);
+    Song song;
+    song.format = format;
+    StcTracker tracker(bytes, streams, format, fromChannelC);
     playThrough(tracker, 0, song);
     return song;
 }

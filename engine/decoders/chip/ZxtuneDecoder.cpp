@@ -13,6 +13,8 @@
 #include "decoders/chip/Pt2Module.h"
 #include "decoders/chip/Pt3Module.h"
 #include "decoders/chip/SqtModule.h"
+#include "decoders/chip/St1Module.h"
+#include "decoders/chip/St3Module.h"
 #include "decoders/chip/StcModule.h"
 #include "decoders/chip/StpModule.h"
 #include "decoders/chip/VortexText.h"
@@ -37,6 +39,9 @@ constexpr Format kFormats[] = {
     {zx::isPt3, zx::readPt3},
     {zx::isPsg, zx::readPsg},
     {zx::isVortexText, zx::readVortexText},
+    // Sound Tracker's other forms before its compiled one, whose tables they could pass for.
+    {zx::isSt1, zx::readSt1},
+    {zx::isSt3, zx::readSt3},
     {zx::isStc, zx::readStc},
     // Later trackers, recognised by their header's tables.
     {zx::isAsc, zx::readAsc},
@@ -243,7 +248,7 @@ std::string_view ZxtuneDecoderFactory::name() const {
 
 std::string_view ZxtuneDecoderFactory::description() const {
     return "ZX Spectrum e Amstrad CPC: moduli di Pro Tracker 1, 2 e 3 e Vortex Tracker (PT1, PT2, PT3, TXT, anche "
-           "TurboSound), di Sound Tracker e Sound Tracker Pro (STC, STP), di ASC Sound Master (ASC, AS0), di "
+           "TurboSound), di Sound Tracker e Sound Tracker Pro (STC, ST1, ST3, STP), di ASC Sound Master (ASC, AS0), di "
            "SQ-Tracker (SQT), di Pro Sound Creator (PSC), di Fast Tracker (FTC), di Global Tracker (GTR) e di Pro "
            "Sound Maker (PSM), e flussi PSG e AYC, con i player di Quaverlark su un AY-3-8910 emulato";
 }

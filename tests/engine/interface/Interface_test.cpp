@@ -38,7 +38,7 @@ const std::pair<const char*, const char*> kBackends[] = {
     {"mdx", "Sharp X68000: brani MDX (con i campioni PDX) sul driver di Quaverlark, con YM2151 e MSM6258 emulati"},
     {"s98", "S98: log dei chip dei computer giapponesi (YM2608, YM2203, YM2151, YM2612, PSG)"},
     {"zxtune", "ZX Spectrum e Amstrad CPC: moduli di Pro Tracker 1, 2 e 3 e Vortex Tracker (PT1, PT2, PT3, TXT, anche "
-               "TurboSound), di Sound Tracker e Sound Tracker Pro (STC, STP), di ASC Sound Master (ASC, AS0), di "
+               "TurboSound), di Sound Tracker e Sound Tracker Pro (STC, ST1, ST3, STP), di ASC Sound Master (ASC, AS0), di "
                "SQ-Tracker (SQT), di Pro Sound Creator (PSC), di Fast Tracker (FTC), di Global Tracker (GTR) e di Pro "
                "Sound Maker (PSM), e flussi PSG e AYC, con i player di Quaverlark su un AY-3-8910 emulato"},
     {"88emu", "88emu: MIDI su Roland Sound Canvas e MT-32 emulati (MID, RMI, XMI, MUS, HMI, HMP; servono le ROM)"},

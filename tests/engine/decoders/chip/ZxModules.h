@@ -216,13 +216,157 @@ inline Bytes makeStc(const StcSpec& spec) {
     return out;
 }
 
+// An uncompiled Sound Tracker module, as the editor saves its memory: 15 samples, the map of 256
+// positions (those not given play pattern 1), 17 ornaments, then the patterns, numbered from 1.
+struct St1Spec {
+    int delay = 3;
+    int rows = 16;
+    std::vector<std::pair<int, int>> positions; // pattern number, transposition
+    std::vector<Bytes> samples;                 // 130 bytes each, from sample 1
+    std::vector<Bytes> ornaments;               // 32 shifts each, from ornament 0
+    std::vector<Bytes> patterns;                // 576 bytes each: 64 rows of channels A, B, C
+};
+
+// Levels, noise bytes, little-endian additions (bit 12 set adds), repeat and its length.
+inline Bytes st1Sample(int level, std::uint8_t noise, int addition, int repeat, int length) {
+    Bytes sample(130, 0);
+    for (std::size_t line = 0; line < 32; ++line) {
+        sample[line] = static_cast<std::uint8_t>(level);
+        sample[32 + line] = noise;
+        putLe16(sample, 64 + 2 * line, static_cast<std::uint32_t>(addition));
+    }
+    sample[128] = static_cast<std::uint8_t>(repeat);
+    sample[129] = static_cast<std::uint8_t>(length);
+    return sample;
+}
+
+// Level 15, the tone alone, repeating from its first line.
+inline Bytes st1ToneSample() {
+    return st1Sample(15, 0x80, 0, 1, 32);
+}
+
+// A note by name (1-7 for A-G), sharp and octave (0-7), as a cell's first byte.
+inline std::uint8_t st1Note(int name, bool sharp, int octave) {
+    return static_cast<std::uint8_t>(name << 4 | (sharp ? 8 : 0) | octave);
+}
+
+inline constexpr std::uint8_t kSt1Rest = 0x80;
+
+inline void putSt1Cell(Bytes& pattern, int row, int channel, std::uint8_t note, int sample, int effect, int parameter) {
+    const auto at = static_cast<std::size_t>(9 * row + 3 * channel);
+    pattern[at] = note;
+    pattern[at + 1] = static_cast<std::uint8_t>(sample << 4 | effect);
+    pattern[at + 2] = static_cast<std::uint8_t>(parameter);
+}
+
+inline Bytes makeSt1(const St1Spec& spec) {
+    Bytes out(3009, 0);
+    for (std::size_t i = 0; i < spec.samples.size(); ++i) {
+        std::copy(spec.samples[i].begin(), spec.samples[i].end(), out.begin() + static_cast<std::ptrdiff_t>(130 * i));
+    }
+    for (std::size_t i = 0; i < 256; ++i) {
+        const auto [pattern, transposition] = i < spec.positions.size() ? spec.positions[i] : std::pair{1, 0};
+        out[1950 + 2 * i] = static_cast<std::uint8_t>(pattern);
+        out[1951 + 2 * i] = static_cast<std::uint8_t>(transposition);
+    }
+    out[2462] = static_cast<std::uint8_t>(spec.positions.size() - 1);
+    for (std::size_t i = 0; i < spec.ornaments.size(); ++i) {
+        std::copy(spec.ornaments[i].begin(), spec.ornaments[i].end(),
+                  out.begin() + static_cast<std::ptrdiff_t>(2463 + 32 * i));
+    }
+    out[3007] = static_cast<std::uint8_t>(spec.delay);
+    out[3008] = static_cast<std::uint8_t>(spec.rows);
+    for (const Bytes& pattern : spec.patterns) {
+        out.insert(out.end(), pattern.begin(), pattern.end());
+    }
+    return out;
+}
+
+// A Sound Tracker module recompiled for KSA's player: channel streams in the compiled module's codes
+// (channel A's ending with 0xFF), samples and ornaments numbered from 0 behind lists of offsets,
+// which `loadAddress` links to where the module is loaded.
+struct St3Spec {
+    int delay = 3;
+    std::string title; // behind KSA's signature, when there is one
+    std::size_t loadAddress = 0;
+    std::vector<std::vector<Bytes>> patterns;
+    std::vector<std::pair<int, int>> positions; // pattern from 0, transposition
+    std::vector<Bytes> samples;                 // loop begin, loop end, 32 lines of 4 bytes
+    std::vector<Bytes> ornaments;               // 32 shifts each
+};
+
+// Every line the same: a signed tone deviation (added to the period), the level byte (bit 4 the
+// tone mask, bit 7 the noise mask) and the noise.
+inline Bytes st3Sample(int tone, std::uint8_t level, std::uint8_t noise, int loopBegin, int loopEnd) {
+    Bytes sample = {static_cast<std::uint8_t>(loopBegin), static_cast<std::uint8_t>(loopEnd)};
+    for (int line = 0; line < 32; ++line) {
+        sample.insert(sample.end(),
+                      {static_cast<std::uint8_t>(tone), static_cast<std::uint8_t>(tone >> 8), level, noise});
+    }
+    return sample;
+}
+
+inline Bytes st3ToneSample() {
+    return st3Sample(0, 0x8F, 0, 1, 31);
+}
+
+inline Bytes makeSt3(const St3Spec& spec) {
+    Bytes out(9, 0);
+    out[0] = static_cast<std::uint8_t>(spec.delay);
+    if (!spec.title.empty()) {
+        std::string signature = "KSA SOFTWARE COMPILATION OF " + spec.title;
+        signature.resize(55, ' ');
+        out.insert(out.end(), signature.begin(), signature.end());
+    }
+    const auto list = [&](const std::vector<Bytes>& items) {
+        std::vector<std::uint32_t> at;
+        for (const Bytes& item : items) {
+            at.push_back(static_cast<std::uint32_t>(out.size() + spec.loadAddress));
+            out.insert(out.end(), item.begin(), item.end());
+        }
+        return at;
+    };
+    const auto putList = [&](const std::vector<std::uint32_t>& at) {
+        out.push_back(static_cast<std::uint8_t>(at.size()));
+        for (const std::uint32_t pointer : at) {
+            out.resize(out.size() + 2);
+            putLe16(out, out.size() - 2, pointer);
+        }
+    };
+    const std::vector<std::uint32_t> samples = list(spec.samples);
+    putLe16(out, 1, static_cast<std::uint32_t>(out.size()));
+    out.push_back(static_cast<std::uint8_t>(spec.positions.size()));
+    for (const auto& [pattern, transposition] : spec.positions) {
+        out.push_back(static_cast<std::uint8_t>(transposition));
+        out.push_back(static_cast<std::uint8_t>(6 * pattern));
+    }
+    putLe16(out, 3, static_cast<std::uint32_t>(out.size()));
+    putList(samples);
+    const std::vector<std::uint32_t> ornaments = list(spec.ornaments);
+    putLe16(out, 5, static_cast<std::uint32_t>(out.size()));
+    putList(ornaments);
+    std::vector<std::uint32_t> streams;
+    for (const std::vector<Bytes>& pattern : spec.patterns) {
+        for (const Bytes& channel : pattern) {
+            streams.push_back(static_cast<std::uint32_t>(out.size()));
+            out.insert(out.end(), channel.begin(), channel.end());
+        }
+    }
+    putLe16(out, 7, static_cast<std::uint32_t>(out.size()));
+    for (const std::uint32_t at : streams) {
+        out.resize(out.size() + 2);
+        putLe16(out, out.size() - 2, at);
+    }
+    return out;
+}
+
 // An ASC Sound Master module, version 1 or (without a loop position) 0. Pattern `p` of the list is
 // number p; channel A's bytes end with the 0xFF that ends the pattern.
 struct AscSpec {
     int version = 1;
     int tempo = 3;
     int loop = 0;
-    std::string title;  // with an author, written after the positions as rippers keep them
+    std::string title; // with an author, written after the positions as rippers keep them
     std::string author;
     std::vector<std::vector<Bytes>> patterns;
     std::vector<int> positions;
@@ -413,7 +557,8 @@ inline Bytes pscRest(int rows) {
 
 inline Bytes makePsc(const PscSpec& spec) {
     std::string id = "PSC V1.04 COMPILATION OF ";
-    id += (spec.title + std::string(20, ' ')).substr(0, 20) + " BY " + (spec.author + std::string(20, ' ')).substr(0, 20);
+    id +=
+        (spec.title + std::string(20, ' ')).substr(0, 20) + " BY " + (spec.author + std::string(20, ' ')).substr(0, 20);
     Bytes out(id.begin(), id.end());
     out.resize(76 + 2 * spec.samples.size() + 2 * spec.ornaments.size());
     const std::size_t ornamentTable = 76 + 2 * spec.samples.size();
@@ -612,8 +757,12 @@ inline Bytes psmOrnament(int shift) {
 // A channel that sounds the note `down` semitones below 48 (wrapping at 96) at volume 15 with
 // sample and ornament, then rests `rows - 1` rows.
 inline Bytes psmNote(int down, int sample, int ornament, int rows) {
-    return {static_cast<std::uint8_t>(0x61 + sample), static_cast<std::uint8_t>(0x70 + ornament), 0x9F,
-            static_cast<std::uint8_t>(0xB8 + rows - 1), static_cast<std::uint8_t>(down), 0xFF};
+    return {static_cast<std::uint8_t>(0x61 + sample),
+            static_cast<std::uint8_t>(0x70 + ornament),
+            0x9F,
+            static_cast<std::uint8_t>(0xB8 + rows - 1),
+            static_cast<std::uint8_t>(down),
+            0xFF};
 }
 
 inline Bytes psmRest(int rows) {

@@ -219,6 +219,31 @@ std::vector<Tune> tunes() {
     result.push_back(
         {"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0, true, false});
 
+    // Uncompiled: G#-3 an octave up by effect F's ornament 1, then C#-4 with ornament 0 by effect 1,
+    // transposed up a tone; Sound Tracker's table, a tone low.
+    test::St1Spec st1;
+    st1.samples = {test::st1ToneSample()};
+    st1.ornaments = {Bytes(32, 0), Bytes(32, 12)};
+    st1.patterns.assign(2, Bytes(576, 0));
+    test::putSt1Cell(st1.patterns[0], 0, 0, test::st1Note(7, true, 3), 1, 15, 1);
+    test::putSt1Cell(st1.patterns[1], 0, 0, test::st1Note(3, true, 4), 0, 1, 0);
+    st1.positions = {{1, 0}, {2, 2}};
+    result.push_back(
+        {"tune.st1", test::makeSt1(st1), "ST1", 3, 0, noteHertz(54), noteHertz(49), 0.96, 1.92, 0, true, false});
+
+    // The compiled module's streams behind KSA's tables, linked to a load address, with its title.
+    test::St3Spec st3;
+    st3.title = "Test";
+    st3.loadAddress = 0xC000;
+    st3.patterns = stc.patterns;
+    st3.patterns[0][0][0] = 0x60; // samples count from 0
+    st3.patterns[1][0][0] = 0x60;
+    st3.positions = {{0, 0}, {1, 2}};
+    st3.samples = {test::st3ToneSample()};
+    st3.ornaments = {Bytes(32, 0), Bytes(32, 12)};
+    result.push_back(
+        {"tune.st3", test::makeSt3(st3), "ST3", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0, true, true, ""});
+
     // ASC Sound Master's table starts a tone below C-1 too; version 0 loops to the start.
     for (const int version : {1, 0}) {
         const test::AscSpec asc = ascSpec(version);
@@ -713,6 +738,219 @@ TEST(ZxtuneDecoder, SoundTrackerSamplesFallSilentOnTheir32ndInterrupt) {
             EXPECT_LT(around, 0.001);
         }
     }
+}
+
+// One tune in Sound Tracker's three forms: compiled, uncompiled (what the editor saved) and
+// recompiled for KSA's player. Sample 1's lines add and subtract, mask tone or noise, and repeat
+// while channel B holds its note; channel A sets an envelope twice (the second time it does not
+// restart); channel C rests with sample 3 and an envelope, which still take effect.
+struct SoundTrackerForms {
+    Bytes stc;
+    Bytes st1;
+    Bytes st3;
+};
+
+SoundTrackerForms soundTrackerForms() {
+    Bytes stcSample = test::stcToneSample(1);
+    stcSample[97] = 5;
+    stcSample[98] = 9;
+    Bytes st1Sample = test::st1Sample(0, 0, 0, 5, 9);
+    Bytes st3Sample = test::st3Sample(0, 0, 0, 5, 14);
+    for (int line = 0; line < 32; ++line) {
+        const auto l = static_cast<std::size_t>(line);
+        const int level = 15 - line / 3;
+        const int addition = 0x123 + 37 * line;
+        const bool adds = line % 2 == 0;
+        const int noise = (5 * line) & 31;
+        const int masks = (line % 7 == 6 ? 0x40 : 0) | (line % 3 != 0 ? 0x80 : 0);
+        stcSample[1 + 3 * l] = static_cast<std::uint8_t>(level | (addition >> 8) << 4);
+        stcSample[2 + 3 * l] = static_cast<std::uint8_t>(noise | (adds ? 0x20 : 0) | masks);
+        stcSample[3 + 3 * l] = static_cast<std::uint8_t>(addition);
+        st1Sample[l] = static_cast<std::uint8_t>(level);
+        st1Sample[32 + l] = static_cast<std::uint8_t>(noise | masks);
+        test::putLe16(st1Sample, 64 + 2 * l, static_cast<std::uint32_t>(addition | (adds ? 0x1000 : 0)));
+        test::putLe16(st3Sample, 2 + 4 * l, static_cast<std::uint32_t>(adds ? addition : -addition) & 0xFFFF);
+        st3Sample[4 + 4 * l] = static_cast<std::uint8_t>(level | (masks & 0x40) >> 2 | (masks & 0x80));
+        st3Sample[5 + 4 * l] = static_cast<std::uint8_t>(noise);
+    }
+    // Samples 2 and 3: the tone alone, 3 a little lower and softer.
+    Bytes stcTone = test::stcToneSample(2);
+    stcTone[98] = 30;
+    Bytes stcLower = stcTone;
+    stcLower[0] = 3;
+    for (std::size_t line = 0; line < 32; ++line) {
+        stcLower[1 + 3 * line] = 0x0C;
+        stcLower[2 + 3 * line] = 0xA0;
+        stcLower[3 + 3 * line] = 0x40;
+    }
+    Bytes shifts(32, 0);
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        shifts[i] = static_cast<std::uint8_t>(static_cast<int>(i % 5) - 2);
+    }
+    Bytes stcShifts = shifts;
+    stcShifts.insert(stcShifts.begin(), 1);
+
+    const auto empty = [](int rows) { return Bytes(static_cast<std::size_t>(rows), 0x81); };
+    const auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const std::vector<Bytes> streams = {
+        join({{0x62, 0x71, 49},
+              empty(3),
+              {0x88, 20, 38},
+              empty(3),
+              {40},
+              empty(1),
+              {0x80},
+              empty(1),
+              {0x82, 55},
+              empty(3),
+              {0xFF}}),
+        join({{0x61, 33}, empty(5), {0x8C, 7, 35}, empty(4), {0x8A, 7, 36}, empty(4)}),
+        join({empty(2), {0x62, 0x70, 42}, empty(6), {0x63, 0x8E, 3, 0x80}, empty(2), {45}, empty(3)}),
+    };
+    test::StcSpec stc;
+    stc.delay = 8;
+    stc.patterns = {streams};
+    stc.positions = {{1, 0}, {1, 3}};
+    stc.samples = {stcSample, stcTone, stcLower};
+    stc.ornaments = {test::stcOrnament(0, 0), stcShifts};
+
+    test::St1Spec st1;
+    st1.delay = 8;
+    st1.samples = {st1Sample, test::st1Sample(15, 0x80, 0, 1, 30), test::st1Sample(12, 0x80, 0x1040, 1, 30)};
+    st1.ornaments = {Bytes(32, 0), shifts};
+    st1.patterns = {Bytes(576, 0)};
+    Bytes& cells = st1.patterns[0];
+    test::putSt1Cell(cells, 0, 0, test::st1Note(3, true, 4), 2, 15, 1);
+    test::putSt1Cell(cells, 4, 0, test::st1Note(4, false, 3), 0, 8, 20);
+    test::putSt1Cell(cells, 8, 0, test::st1Note(5, false, 3), 0, 8, 20);
+    test::putSt1Cell(cells, 10, 0, test::kSt1Rest, 0, 0, 0);
+    test::putSt1Cell(cells, 12, 0, test::st1Note(7, false, 4), 0, 1, 0);
+    test::putSt1Cell(cells, 0, 1, test::st1Note(1, false, 2), 1, 0, 0);
+    test::putSt1Cell(cells, 6, 1, test::st1Note(2, false, 2), 0, 12, 7);
+    test::putSt1Cell(cells, 11, 1, test::st1Note(3, false, 3), 0, 10, 7);
+    test::putSt1Cell(cells, 2, 2, test::st1Note(6, true, 3), 2, 15, 0);
+    test::putSt1Cell(cells, 9, 2, test::kSt1Rest, 3, 14, 3);
+    test::putSt1Cell(cells, 12, 2, test::st1Note(1, false, 3), 0, 0, 0);
+    st1.positions = {{1, 0}, {1, 3}};
+
+    test::St3Spec st3;
+    st3.delay = 8;
+    st3.patterns = {streams};
+    st3.positions = {{0, 0}, {0, 3}};
+    st3.samples = {test::st3ToneSample(), st3Sample, test::st3Sample(0, 0x8F, 0, 1, 31),
+                   test::st3Sample(0x40, 0x8C, 0, 1, 31)};
+    st3.ornaments = {Bytes(32, 0), shifts};
+    return {test::makeStc(stc), test::makeSt1(st1), test::makeSt3(st3)};
+}
+
+TEST(ZxtuneDecoder, SoundTrackerFormsPlayAsTheirCompiledModule) {
+    const SoundTrackerForms forms = soundTrackerForms();
+    const std::vector<float> compiled = renderFrames(*open(forms.stc), 6 * kRate);
+    ASSERT_GT(test::peak(compiled), 0.05);
+    for (const auto& [name, bytes] : {std::pair{"ST1", forms.st1}, {"ST3", forms.st3}}) {
+        SCOPED_TRACE(name);
+        const auto decoder = open(bytes);
+        EXPECT_EQ(decoder->info().format, name);
+        EXPECT_EQ(decoder->info().player, "Sound Tracker");
+        EXPECT_EQ(*decoder->info().duration, *open(forms.stc)->info().duration);
+        EXPECT_EQ(renderFrames(*decoder, 6 * kRate), compiled);
+    }
+}
+
+// KSA's player works the channels from C to A, so channel A's sample noise is the one heard when
+// channels A and C both play noise.
+TEST(ZxtuneDecoder, KsaRecompiledModulesGiveTheNoiseToChannelA) {
+    const auto noiseSample = [](int number, int noise) {
+        Bytes sample = test::stcToneSample(number);
+        for (std::size_t line = 0; line < 32; ++line) {
+            sample[2 + 3 * line] = static_cast<std::uint8_t>(0x40 | noise);
+        }
+        sample[98] = 30;
+        return sample;
+    };
+    test::StcSpec own;
+    own.patterns = {{{0x60, 0x70, 0xB0, 45, 0xFF}, test::stcRest(16), {0x61, 0xB0, 45}}};
+    own.positions = {{1, 0}};
+    own.samples = {noiseSample(0, 5), noiseSample(1, 25)};
+    own.ornaments = {test::stcOrnament(0, 0)};
+    test::StcSpec channelAs = own;
+    channelAs.samples[1] = noiseSample(1, 5);
+    test::St3Spec st3;
+    st3.patterns = own.patterns;
+    st3.positions = {{0, 0}};
+    st3.samples = {test::st3Sample(0, 0x1F, 5, 1, 31), test::st3Sample(0, 0x1F, 25, 1, 31)};
+    st3.ornaments = {Bytes(32, 0)};
+    const std::vector<float> ksa = renderFrames(*open(test::makeSt3(st3)), kRate);
+    EXPECT_EQ(ksa, renderFrames(*open(test::makeStc(channelAs)), kRate));
+    EXPECT_NE(ksa, renderFrames(*open(test::makeStc(own)), kRate));
+}
+
+// The editor saves pattern n in slot n - 1; a file too short for that holds the patterns the
+// position map names one after another. A file without a played pattern is no uncompiled module.
+TEST(ZxtuneDecoder, UncompiledSoundTrackerFindsItsSavedPatterns) {
+    const auto pattern = [](std::uint8_t note) {
+        Bytes cells(576, 0);
+        test::putSt1Cell(cells, 0, 0, note, 1, 0, 0);
+        return cells;
+    };
+    const Bytes a4 = pattern(test::st1Note(1, false, 3));
+    const Bytes f4 = pattern(test::st1Note(6, false, 3));
+    const Bytes d5 = pattern(test::st1Note(4, false, 4));
+    test::St1Spec st1;
+    st1.samples = {test::st1ToneSample()};
+    st1.positions = {{1, 0}, {3, 0}};
+    for (const auto& saved : {std::vector<Bytes>{a4, d5}, std::vector<Bytes>{a4, f4, d5}}) {
+        SCOPED_TRACE(saved.size());
+        st1.patterns = saved;
+        const auto decoder = open(test::makeSt1(st1));
+        decoder->seek(1.0);
+        expectPitch(renderFrames(*decoder, kRate / 2), noteHertz(48), 0.05, 0.45);
+    }
+    st1.patterns = {a4};
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.st1", test::makeSt1(st1))), 0);
+}
+
+// Sound Tracker's other forms: an invalid note or a stream running off the end fails with the
+// reason, an empty pattern too; a loop ending before it begins and an hour of rows stay bounded.
+TEST(ZxtuneDecoder, HostileSoundTrackerFormsFailOrStayBounded) {
+    test::St1Spec st1;
+    st1.samples = {test::st1ToneSample()};
+    st1.patterns = {Bytes(576, 0)};
+    st1.positions = {{1, 0}};
+    test::putSt1Cell(st1.patterns[0], 2, 1, test::st1Note(5, true, 3), 1, 0, 0);
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeSt1(st1)); }),
+              "modulo ST1 danneggiato: nota non valida nella riga 3 del pattern salvato 1");
+    st1.patterns = {Bytes(576, 0)};
+    st1.delay = 255;
+    st1.rows = 64;
+    st1.positions.assign(256, {1, 0});
+    EXPECT_EQ(*open(test::makeSt1(st1))->info().duration, 3600.0);
+
+    test::St3Spec st3;
+    st3.patterns = {{{0x60, 0x70, 0xB0, 45, 0xFF}, test::stcRest(16), test::stcRest(16)}, {{0xFF}, {0x81}, {0x81}}};
+    st3.positions = {{0, 0}, {1, 0}};
+    st3.samples = {test::st3ToneSample()};
+    st3.ornaments = {Bytes(32, 0)};
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeSt3(st3)); }),
+              "modulo ST3 danneggiato: il pattern della posizione 1 è vuoto");
+    st3.positions = {{0, 0}};
+    Bytes runaway = test::makeSt3(st3);
+    test::putLe16(runaway, runaway.size() - 12, static_cast<std::uint32_t>(runaway.size() - 1));
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.st3", runaway)), 55);
+    const std::string failure = test::openFailure([&] { return open(runaway); });
+    EXPECT_EQ(failure.rfind("modulo ST3 danneggiato: i dati a " + std::to_string(runaway.size()) + " vanno oltre", 0),
+              0u)
+        << failure;
+    st3.samples = {test::st3Sample(0, 0x8F, 0, 20, 3)};
+    const auto backwards = open(test::makeSt3(st3));
+    EXPECT_NEAR(*backwards->info().duration, 2 * 0.96 + 10, 1e-9);
+    expectPitch(renderFrames(*backwards, kRate), noteHertz(43), 0.1, 0.86);
 }
 
 } // namespace
