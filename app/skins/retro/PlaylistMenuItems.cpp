@@ -45,7 +45,7 @@ void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controll
 }
 
 bool playlistMenuOffered(const PlayerController& controller) {
-    return controller.store() != nullptr && !controller.playlists().empty();
+    return controller.store() != nullptr;
 }
 
 } // namespace retro

@@ -17,8 +17,7 @@ namespace retro {
 // nothing to an existing playlist.
 void playlistMenuItems(QMenu& menu, QWidget* context, PlayerController& controller,
                        std::function<std::vector<Track>()> tracks);
-// Whether an add-to-playlist menu has entries: with a library, and while no new playlist can be named
-// from the menu, only when there is a playlist.
+// Whether an add-to-playlist menu is offered: with a library, where its new-playlist entry always is.
 bool playlistMenuOffered(const PlayerController& controller);
 
 } // namespace retro

@@ -1,10 +1,12 @@
 #include "decoders/chip/Pt2Module.h"
 
+#include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <optional>
 
 namespace qz::zx {
 namespace {
@@ -14,6 +16,10 @@ constexpr std::size_t kOrnamentsTable = 67; // 16 offsets
 constexpr std::size_t kPatternsPointer = 99;
 constexpr std::size_t kTitleAt = 101;
 constexpr std::size_t kPositionsAt = 131;
+// Pro Tracker 2.4 (Phantom Family) can save a module after its player, whose first instruction
+// loads the module's address.
+constexpr std::size_t kPlayerSize = 0xA45;
+constexpr std::uint8_t kLoadHl = 0x21;
 
 enum class Slide { None, Glissando, Portamento };
 
@@ -202,27 +208,74 @@ private:
     std::array<Channel, 3> channels_{};
 };
 
-} // namespace
+std::size_t le16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8;
+}
 
-bool isPt2(const std::vector<std::uint8_t>& bytes) {
-    const auto le16 = [&](std::size_t at) { return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8; };
-    if (bytes.size() <= kPositionsAt || le16(kSamplesTable) != 0) {
+bool isSaved(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() <= kPositionsAt || le16(bytes, kSamplesTable) != 0) {
         return false;
     }
     // Ornament 0 is always the empty one: one line, looped, no shift.
-    const std::size_t ornament = le16(kOrnamentsTable);
+    const std::size_t ornament = le16(bytes, kOrnamentsTable);
     return ornament + 3 <= bytes.size() && bytes[ornament] == 1 && bytes[ornament + 1] == 0 &&
-           bytes[ornament + 2] == 0 && listLeadsToPatternTable(bytes, kPositionsAt, le16(kPatternsPointer));
+           bytes[ornament + 2] == 0 && listLeadsToPatternTable(bytes, kPositionsAt, le16(bytes, kPatternsPointer));
 }
 
-Song readPt2(const std::vector<std::uint8_t>& bytes) {
+// The module after a player, with the addresses in its sample, ornament and pattern tables made
+// offsets again, or none when that is no Pro Tracker 2 module. An entry of 0 names nothing.
+std::optional<std::vector<std::uint8_t>> unlinkedFromPlayer(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() <= kPlayerSize + kPositionsAt || bytes[0] != kLoadHl || le16(bytes, 1) < kPlayerSize) {
+        return std::nullopt;
+    }
+    const std::size_t address = le16(bytes, 1);
+    std::vector<std::uint8_t> module(bytes.begin() + static_cast<std::ptrdiff_t>(kPlayerSize), bytes.end());
+    const auto unlink = [&](std::size_t at) {
+        const std::size_t value = le16(module, at);
+        const std::size_t offset = value == 0 ? 0 : (value - address) & 0xFFFF;
+        module[at] = static_cast<std::uint8_t>(offset);
+        module[at + 1] = static_cast<std::uint8_t>(offset >> 8);
+    };
+    for (std::size_t at = kSamplesTable; at < kPatternsPointer; at += 2) {
+        unlink(at);
+    }
+    const std::size_t patterns = le16(module, kPatternsPointer);
+    if (!listLeadsToPatternTable(module, kPositionsAt, patterns)) {
+        return std::nullopt;
+    }
+    const auto list = module.begin() + static_cast<std::ptrdiff_t>(kPositionsAt);
+    const std::size_t count = *std::max_element(list, module.begin() + static_cast<std::ptrdiff_t>(patterns - 1)) + 1u;
+    for (std::size_t at = patterns; at < patterns + 6 * count; at += 2) {
+        unlink(at);
+    }
+    return isSaved(module) ? std::optional(std::move(module)) : std::nullopt;
+}
+
+Song play(const std::vector<std::uint8_t>& module, const char* program) {
     Song song;
     song.format = "PT2";
-    song.program = "Pro Tracker 2";
-    Pt2Tracker tracker(bytes);
+    song.program = program;
+    Pt2Tracker tracker(module);
     song.title = tracker.title();
     playThrough(tracker, tracker.loopPosition(), song);
     return song;
+}
+
+} // namespace
+
+bool isPt2(const std::vector<std::uint8_t>& bytes) {
+    return isSaved(bytes) || unlinkedFromPlayer(bytes).has_value();
+}
+
+Song readPt2(const std::vector<std::uint8_t>& bytes) {
+    if (isSaved(bytes)) {
+        return play(bytes, "Pro Tracker 2");
+    }
+    const auto module = unlinkedFromPlayer(bytes);
+    if (!module) {
+        throw DecoderError("modulo PT2 non riconosciuto");
+    }
+    return play(*module, "Pro Tracker 2.4 (Phantom Family)");
 }
 
 } // namespace qz::zx

@@ -349,6 +349,30 @@ TEST_F(RetroLibrary, TheFooterCountsAndEnqueuesAllButSaysNothingOfALibraryFailur
     EXPECT_EQ(view()->errorText()->text(), coreMessage(texts(), QString("database bloccato")));
 }
 
+// With a library the rows and the footer offer a playlist menu even before any playlist exists: its
+// last entry names a new one.
+TEST_F(RetroLibrary, RowsAndFooterOfferAPlaylistMenuWithOrWithoutPlaylists) {
+    openLibrary(2);
+    for (const bool playlists : {false, true}) {
+        SCOPED_TRACE(playlists);
+        if (playlists) {
+            ASSERT_TRUE(controller->createPlaylist(QStringLiteral("Mix")).has_value());
+            controller->refresh();
+            settle();
+        }
+        EXPECT_TRUE(list()->delegate().playlists());
+        EXPECT_FALSE(list()->partRect(0, Part::playlist).isEmpty());
+        ASSERT_TRUE(view()->addAllMenu()->isVisibleTo(view()));
+        QTest::mouseClick(view()->addAllMenu(), Qt::LeftButton);
+        QMenu* menu = view()->addAllMenu()->menu();
+        ASSERT_TRUE(menu && menu->isVisible());
+        EXPECT_EQ(entriesOf(menu).size(), playlists ? 3 : 1);
+        EXPECT_EQ(menu->actions().back()->text(), texts().newPlaylistMenu());
+        menu->close();
+        settle();
+    }
+}
+
 TEST_F(RetroLibrary, RowsOpenPlayExpandAndEnqueue) {
     library->items.push_back(libraryItem(100, 3));
     library->items.back().durations = {30.0, std::nullopt, 90.0};

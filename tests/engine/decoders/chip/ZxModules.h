@@ -892,6 +892,27 @@ inline Bytes makePt2(const Pt2Spec& spec) {
     return out;
 }
 
+// The module as Pro Tracker 2.4 (Phantom Family) saves it after its player, which it loads from
+// `address`: the player's first instruction loads that address, and the sample, ornament and
+// pattern tables hold addresses.
+inline Bytes makeLinkedPt2(const Pt2Spec& spec, std::uint32_t address) {
+    Bytes module = makePt2(spec);
+    const auto link = [&](std::size_t at) { putLe16(module, at, (module[at] | module[at + 1] << 8) + address); };
+    for (std::size_t at = 3; at < 99; at += 2) {
+        link(at);
+    }
+    const std::size_t patterns = module[99] | module[100] << 8;
+    const auto count = static_cast<std::size_t>(*std::max_element(spec.order.begin(), spec.order.end()) + 1);
+    for (std::size_t at = patterns; at < patterns + 6 * count; at += 2) {
+        link(at);
+    }
+    Bytes out(0xA45, 0);
+    out[0] = 0x21;
+    putLe16(out, 1, address);
+    out.insert(out.end(), module.begin(), module.end());
+    return out;
+}
+
 // A Pro Tracker 1 module; channel A's bytes end with the 0xFF that ends the pattern.
 struct Pt1Spec {
     int delay = 3;

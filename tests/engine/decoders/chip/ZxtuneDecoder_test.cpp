@@ -636,6 +636,19 @@ TEST(ZxtuneDecoder, LinkedSoundTrackerProModulesPlayAsSaved) {
     EXPECT_EQ(renderFrames(*open(bytes), 2 * kRate), renderFrames(*open(test::makeStp(stpSpec())), 2 * kRate));
 }
 
+// Pro Tracker 2.4 (Phantom Family) saves a module after its player, its tables holding addresses; it
+// plays as the module saved alone. A player that would load the module inside itself is none.
+TEST(ZxtuneDecoder, ProTracker2ModulesAfterTheirPlayerPlayAsSaved) {
+    const Bytes linked = test::makeLinkedPt2(pt2Spec(), 0x8000 + 0xA45);
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("linked", linked)), 55);
+    const auto decoder = open(linked);
+    EXPECT_EQ(decoder->info().format, "PT2");
+    EXPECT_EQ(decoder->info().player, "Pro Tracker 2.4 (Phantom Family)");
+    EXPECT_EQ(decoder->info().title, "Test");
+    EXPECT_EQ(renderFrames(*decoder, 2 * kRate), renderFrames(*open(test::makePt2(pt2Spec())), 2 * kRate));
+    EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("inside", test::makeLinkedPt2(pt2Spec(), 0x100))), 0);
+}
+
 // The trackers without magic: a channel whose pattern lies past the end of the file, or a first
 // pattern without a row, fails with the reason; samples and ornaments whose loops lie outside them
 // start over.
