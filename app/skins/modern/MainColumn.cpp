@@ -19,17 +19,23 @@ MainColumn::MainColumn(PlayerController& controller, std::function<void()> showL
     row->addWidget(scope_, 1);
     vividtone_->setFixedWidth(340);
     row->addWidget(vividtone_);
+    // The panels take the row's height; what they would like counts for nothing, so the page's height
+    // for its width is the card's and the row's least height, and a page that fits does not scroll.
+    for (QWidget* panel : {static_cast<QWidget*>(scope_), static_cast<QWidget*>(vividtone_)}) {
+        panel->setSizePolicy(panel->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    }
     setWide(true);
 }
 
 void MainColumn::setWide(bool wide) {
     wide_ = wide;
     if (wide) {
-        lower_->setMinimumHeight(160);
+        // Short of this the knob and the traces are too small to read; the page scrolls instead.
+        lower_->setMinimumHeight(leastLowerHeight);
         lower_->setMaximumHeight(QWIDGETSIZE_MAX);
         lower_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     } else {
-        lower_->setFixedHeight(300);
+        lower_->setFixedHeight(narrowLowerHeight);
     }
 }
 

@@ -9,9 +9,12 @@
 namespace modern {
 
 // The now-playing page's column: the card, and under it the oscilloscope beside Vividtone. Wide, the
-// lower row fills the height left; narrow, it is 300 px high.
+// lower row fills the height left, down to a least height; narrow, it is 300 px high.
 class MainColumn : public QWidget {
 public:
+    static constexpr int leastLowerHeight = 240;
+    static constexpr int narrowLowerHeight = 300;
+
     MainColumn(PlayerController& controller, std::function<void()> showLibrary, QWidget* parent = nullptr);
 
     void setWide(bool wide);

@@ -37,7 +37,7 @@ ModernSkin::ModernSkin(PlayerController& controller, QWidget* parent)
       sidebar_(
           new Sidebar(controller, [this](Section section,
                                          std::optional<std::int64_t> playlist) { state_.show(section, playlist); })),
-      widePage_(new QWidget), narrowPage_(new QScrollArea), otherPage_(new QWidget),
+      widePage_(new QScrollArea), narrowPage_(new QScrollArea), otherPage_(new QWidget),
       miniPlayer_(new MiniPlayer(controller, [this] { state_.show(Section::nowPlaying); })),
       mainColumn_(new MainColumn(controller, [this] { state_.show(Section::library); })),
       aside_(new Aside(controller)) {
@@ -67,11 +67,14 @@ ModernSkin::ModernSkin(PlayerController& controller, QWidget* parent)
     pages->addWidget(narrowPage_, 1);
     pages->addWidget(otherPage_, 1);
     body_->addLayout(pages, 1);
-    aside_->setFixedWidth(320);
     body_->addWidget(aside_);
 
-    widePageColumn_ = new QVBoxLayout(widePage_);
+    // A window too short for the card and the lower row's least height scrolls the page instead of
+    // crushing them.
+    auto* wideInner = new QWidget;
+    widePageColumn_ = new QVBoxLayout(wideInner);
     widePageColumn_->setContentsMargins(0, 0, 0, 0);
+    styleScrollColumn(*widePage_, wideInner);
 
     auto* narrowInner = new QWidget;
     narrowColumn_ = new QVBoxLayout(narrowInner);
@@ -111,6 +114,13 @@ bool ModernSkin::arrange() {
     arranged_ = true;
     if (moved) {
         sidebar_->setFixedWidth(wide ? 232 : 216);
+        // Narrow, the queue and the details span the scrolling page.
+        if (wide) {
+            aside_->setFixedWidth(asideWidth);
+        } else {
+            aside_->setMinimumWidth(0);
+            aside_->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
         mainColumn_->setWide(wide);
         widePageColumn_->removeWidget(mainColumn_);
         narrowColumn_->removeWidget(mainColumn_);

@@ -38,6 +38,7 @@ public:
 
     static constexpr int margin = 24;
     static constexpr int wideWidth = 1180;
+    static constexpr int asideWidth = 320;
 
     Header* header() const { return header_; }
     ErrorBanner* banner() const { return banner_; }
@@ -47,6 +48,8 @@ public:
     MiniPlayer* miniPlayer() const { return miniPlayer_; }
     DropOverlay* dropOverlay() const { return dropOverlay_; }
     FileDrop* fileDrop() const { return drop_; }
+    // The now-playing page on wide and on narrow windows.
+    QScrollArea* widePage() const { return widePage_; }
     QScrollArea* narrowPage() const { return narrowPage_; }
     // The page of the shown playlist, while one shows.
     PlaylistPanel* playlistPanel() const { return playlistPanel_; }
@@ -73,7 +76,7 @@ private:
     ErrorBanner* banner_;
     QHBoxLayout* body_;
     Sidebar* sidebar_;
-    QWidget* widePage_;
+    QScrollArea* widePage_;
     QVBoxLayout* widePageColumn_;
     QScrollArea* narrowPage_;
     QVBoxLayout* narrowColumn_;

@@ -42,6 +42,24 @@ QVBoxLayout* column(QWidget* owner = nullptr) {
     return layout;
 }
 
+// A scrolling page of the desk: the desk colour shows through it.
+void desk(QScrollArea& page, QWidget* inner) {
+    page.setWidget(inner);
+    page.setWidgetResizable(true);
+    page.setFrameShape(QFrame::NoFrame);
+    page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+}
+
+// A window that takes the height left in its column, down to the least height. What its content would
+// like counts for nothing: the desk's height for its width is that of the windows at their own heights
+// and the filling ones at their least, so a desk that fits does not scroll.
+void fill(Window* window, int least) {
+    window->setMinimumHeight(least + shadow);
+    window->child()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+}
+
 void unfix(QWidget* window) {
     window->setMinimumHeight(0);
     window->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -63,7 +81,7 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
           new BrowserWindow(controller, [this](View view, std::optional<std::int64_t> id) { state_.show(view, id); })),
       scope_(new ScopeWindow(controller)), info_(new InfoWindow(controller)),
       vividtone_(new VividtoneWindow(controller)), output_(new OutputWindow(controller)),
-      hello_(new HelloWindow(controller)), widePage_(new QWidget), narrowPage_(new QScrollArea) {
+      hello_(new HelloWindow(controller)), widePage_(new QScrollArea), narrowPage_(new QScrollArea) {
     setAutoFillBackground(true);
     setPalette(theme());
     styleToolTips();
@@ -76,7 +94,10 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     page->addWidget(widePage_, 1);
     page->addWidget(narrowPage_, 1);
 
-    auto* wideRow = new QHBoxLayout(widePage_);
+    // A window too short for the windows at their own heights and the filling ones at their least
+    // heights scrolls the desk instead of crushing them; the bar shows only then.
+    auto* wideInner = new QWidget;
+    auto* wideRow = new QHBoxLayout(wideInner);
     wideRow->setContentsMargins(margin, margin, margin - shadow, margin - shadow);
     wideRow->setSpacing(spacing);
     for (std::size_t i = 0; i < wideColumns_.size(); ++i) {
@@ -84,18 +105,16 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
         wideRow->addLayout(wideColumns_[i], i == 0 ? 5 : i == 1 ? 3 : 0);
     }
 
+    desk(*widePage_, wideInner);
+    widePage_->setVerticalScrollBar(new Scrollbar(Qt::Vertical));
+
     auto* narrowInner = new QWidget;
     narrowColumn_ = column(narrowInner);
     narrowColumn_->setContentsMargins(margin, margin, margin - shadow, margin - shadow);
     // A window that gets shorter leaves the page taller for a moment: the room goes below the last window.
     narrowColumn_->setAlignment(Qt::AlignTop);
-    narrowPage_->setWidget(narrowInner);
-    narrowPage_->setWidgetResizable(true);
-    narrowPage_->setFrameShape(QFrame::NoFrame);
-    narrowPage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    desk(*narrowPage_, narrowInner);
     scrollbar(*narrowPage_);
-    narrowPage_->viewport()->setAutoFillBackground(false);
-    narrowInner->setAutoFillBackground(false);
 
     drop_ = new FileDrop(
         controller.messenger(), [this](const QStringList& paths) { state_.dropped(paths); }, dropOverlay_, content,
@@ -128,6 +147,9 @@ bool RetroSkin::arrange() {
         window->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     if (wide) {
+        fill(browser_, leastBrowserHeight);
+        fill(scope_, leastScopeHeight);
+        fill(hello_, leastHelloHeight);
         wideColumns_[0]->addWidget(nowPlaying_);
         wideColumns_[0]->addWidget(browser_, 1);
         wideColumns_[1]->addWidget(scope_, 1);
@@ -139,6 +161,9 @@ bool RetroSkin::arrange() {
         wideColumns_[2]->addWidget(output_);
         wideColumns_[2]->addWidget(hello_, 1);
     } else {
+        for (Window* window : std::array<Window*, 3>{browser_, scope_, hello_}) {
+            window->child()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        }
         browser_->setFixedHeight(540 + shadow);
         hello_->setFixedHeight(200 + shadow);
         scope_->setFixedHeight(260 + shadow);

@@ -33,6 +33,11 @@ public:
     static constexpr int gap = 24;
     static constexpr int wideWidth = 1100;
     static constexpr int sideWidth = 260;
+    // The least heights of the windows that fill their columns on the wide desk: a few rows of the
+    // list, two readable traces, and the mascot with its title.
+    static constexpr int leastBrowserHeight = 240;
+    static constexpr int leastScopeHeight = 200;
+    static constexpr int leastHelloHeight = 120;
 
     explicit RetroSkin(PlayerController& controller, QWidget* parent = nullptr,
                        std::chrono::milliseconds noticeTime = RetroSkinState::noticeTime);
@@ -52,6 +57,8 @@ public:
     HelloWindow* hello() const { return hello_; }
     DropOverlay* dropOverlay() const { return dropOverlay_; }
     FileDrop* fileDrop() const { return drop_; }
+    // The desk on wide and on narrow windows.
+    QScrollArea* widePage() const { return widePage_; }
     QScrollArea* narrowPage() const { return narrowPage_; }
 
 protected:
@@ -74,7 +81,7 @@ private:
     VividtoneWindow* vividtone_;
     OutputWindow* output_;
     HelloWindow* hello_;
-    QWidget* widePage_;
+    QScrollArea* widePage_;
     std::array<QVBoxLayout*, 3> wideColumns_{};
     QScrollArea* narrowPage_;
     QVBoxLayout* narrowColumn_;

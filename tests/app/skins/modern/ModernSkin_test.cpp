@@ -8,7 +8,9 @@
 #include "skins/modern/MainColumn.h"
 #include "skins/modern/MessageBar.h"
 #include "skins/modern/MiniPlayer.h"
+#include "skins/modern/NowPlaying.h"
 #include "skins/modern/Panel.h"
+#include "skins/modern/QueuePanel.h"
 #include "skins/modern/Sidebar.h"
 #include "skins/modern/SubsongSpans.h"
 #include "skins/modern/TextStyles.h"
@@ -46,8 +48,8 @@ TEST_F(ModernSkin, TheLayoutFollowsTheWidthAvailableInsideTheMargins) {
     fake.setScope(wave, 1024);
     controller->setVividtone(0.62);
     controller->refresh();
-    // 1180 px inside the 24 px margins is wide.
-    showAt(1228, 860);
+    // 1180 px inside the 24 px margins is wide; the window is tall enough for the page not to scroll.
+    showAt(1228, 960);
     ASSERT_TRUE(skin->wide());
     EXPECT_EQ(skin->sidebar()->width(), 232);
     EXPECT_TRUE(skin->aside()->isVisible());
@@ -59,8 +61,8 @@ TEST_F(ModernSkin, TheLayoutFollowsTheWidthAvailableInsideTheMargins) {
     EXPECT_EQ(page.width(), 1180 - 232 - 20 - 20 - 320);
     saveArtefact(window.get(), QStringLiteral("offscreen-1228.png"));
 
-    skin->resize(1227, 860);
-    window->resize(1227, 860);
+    skin->resize(1227, 960);
+    window->resize(1227, 960);
     settle();
     ASSERT_FALSE(skin->wide());
     EXPECT_EQ(skin->sidebar()->width(), 216);
@@ -85,6 +87,40 @@ TEST_F(ModernSkin, TheLayoutFollowsTheWidthAvailableInsideTheMargins) {
     skin->resize(1440, 900);
     settle();
     saveArtefact(window.get(), QStringLiteral("offscreen-1440.png"));
+}
+
+// However short the window, the card keeps the height it asks for and the lower row its least height:
+// the page scrolls instead. Narrow, the queue and the details span the scrolling page.
+TEST_F(ModernSkin, NothingIsSqueezedAndShortPagesScroll) {
+    playing(12);
+    const QSize sizes[] = {{1440, 900}, {1366, 768}, {1280, 800}, {1229, 691}, {1280, 720}, {1100, 800}, {960, 640}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        showAt(size.width(), size.height());
+        modern::MainColumn* column = skin->mainColumn();
+        modern::NowPlaying* card = column->nowPlaying();
+        const int natural = card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+        EXPECT_GE(card->height(), natural);
+        QScrollArea* page = skin->wide() ? skin->widePage() : skin->narrowPage();
+        ASSERT_TRUE(page->isVisible());
+        const int needed = natural + 20 + column->lowerRow()->minimumHeight();
+        EXPECT_EQ(page->verticalScrollBar()->maximum() > 0, needed > page->viewport()->height())
+            << needed << " in " << page->viewport()->height();
+        if (skin->wide()) {
+            EXPECT_GE(column->lowerRow()->height(), modern::MainColumn::leastLowerHeight);
+            // Room to spare goes to the lower row.
+            EXPECT_EQ(column->height(), std::max(needed, page->viewport()->height()));
+        } else {
+            EXPECT_EQ(column->lowerRow()->height(), modern::MainColumn::narrowLowerHeight);
+            const int across = page->viewport()->width();
+            EXPECT_EQ(skin->aside()->width(), across);
+            EXPECT_EQ(skin->aside()->queue()->width(), across);
+            EXPECT_EQ(skin->aside()->details()->width(), across);
+        }
+    }
+    // Wide again, the aside has its own width.
+    showAt(1440, 900);
+    EXPECT_EQ(skin->aside()->width(), modern::ModernSkin::asideWidth);
 }
 
 TEST_F(ModernSkin, InitialsNameTheFormat) {

@@ -102,6 +102,42 @@ TEST_F(RetroSkinShell, OnePixelLessStacksTheWindowsInOneScrollingColumn) {
     EXPECT_GT(skin->hello()->boxRect().height(), 200);
 }
 
+// However short a wide window, the windows at their own heights keep them and the filling ones their
+// least heights: the desk scrolls instead, and only then shows its scrollbar.
+TEST_F(RetroSkinShell, NothingIsSqueezedAndAShortDeskScrolls) {
+    playing(12);
+    const struct {
+        QSize size;
+        bool scrolls;
+    } cases[] = {
+        {{1440, 900}, false}, {{1366, 768}, true}, {{1229, 691}, true}, {{1280, 720}, true}, {{1148, 1100}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        showAt(c.size.width(), c.size.height());
+        ASSERT_TRUE(skin->wide());
+        QScrollArea* desk = skin->widePage();
+        EXPECT_EQ(desk->verticalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_EQ(desk->verticalScrollBar()->maximum() > 0, c.scrolls);
+        for (retro::Window* own :
+             std::vector<retro::Window*>{skin->nowPlaying(), skin->info(), skin->vividtone(), skin->output()}) {
+            const int natural = own->hasHeightForWidth() ? own->heightForWidth(own->width()) : own->sizeHint().height();
+            EXPECT_EQ(own->height(), natural) << own->titleBar()->title().toStdString();
+        }
+        const std::pair<retro::Window*, int> filling[] = {{skin->browser(), retro::RetroSkin::leastBrowserHeight},
+                                                          {skin->scope(), retro::RetroSkin::leastScopeHeight},
+                                                          {skin->hello(), retro::RetroSkin::leastHelloHeight}};
+        for (const auto& [window, least] : filling) {
+            EXPECT_GE(window->boxRect().height(), least) << window->titleBar()->title().toStdString();
+        }
+        // Scrolled to its end, the desk shows its last window and the margin under it.
+        desk->verticalScrollBar()->setValue(desk->verticalScrollBar()->maximum());
+        settle();
+        const QRect hello = boxOf(skin->hello(), desk->viewport());
+        EXPECT_EQ(hello.bottom() + 1 + 24, desk->viewport()->height());
+        desk->verticalScrollBar()->setValue(0);
+    }
+}
+
 TEST_F(RetroSkinShell, TheMenuBarShowsItsItemsByState) {
     auto itemLabels = [&] {
         std::vector<QString> labels;
