@@ -10,10 +10,10 @@
 
 namespace modern {
 
-Chip::Chip(QWidget* parent) : Chip(sora(12, 400, Palette::chipText), Palette::highlight, 28, parent) {}
+Chip::Chip(QWidget* parent) : Chip(sora(12, 400, Palette::chipText), Palette::highlight, 28, 12, parent) {}
 
-Chip::Chip(const TextStyle& style, const QColor& fill, int height, QWidget* parent)
-    : QWidget(parent), fill_(fill), height_(height) {
+Chip::Chip(const TextStyle& style, const QColor& fill, int height, int padding, QWidget* parent)
+    : QWidget(parent), fill_(fill), height_(height), padding_(padding) {
     text_.setStyle(style);
     text_.setAlignment(Qt::AlignCenter);
 }
@@ -27,7 +27,7 @@ void Chip::setText(const QString& text) {
 }
 
 QSize Chip::sizeHint() const {
-    return {static_cast<int>(std::ceil(text_.naturalWidth())) + 24, height_};
+    return {static_cast<int>(std::ceil(text_.naturalWidth())) + 2 * padding_, height_};
 }
 
 void Chip::paintEvent(QPaintEvent*) {

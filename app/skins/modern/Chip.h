@@ -12,7 +12,8 @@ namespace modern {
 class Chip : public QWidget {
 public:
     explicit Chip(QWidget* parent = nullptr);
-    Chip(const TextStyle& style, const QColor& fill, int height, QWidget* parent = nullptr);
+    // The padding lies on each side of the text.
+    Chip(const TextStyle& style, const QColor& fill, int height, int padding = 12, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     const QString& text() const { return text_.text(); }
@@ -25,6 +26,7 @@ private:
     TextPainter text_;
     QColor fill_;
     int height_;
+    int padding_;
 };
 
 } // namespace modern

@@ -20,7 +20,7 @@ NavItem::NavItem(Icon icon, std::function<void()> action, QWidget* parent) : Lab
     label_.setStyle(sora(14, 400, Palette::softText));
     label_.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setAction(std::move(action));
-    setFixedHeight(44);
+    setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setSelected(false);
 }

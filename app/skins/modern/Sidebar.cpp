@@ -23,9 +23,15 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include <algorithm>
-
 namespace modern {
+
+namespace {
+
+constexpr int chipHeight = 22;
+constexpr int chipPadding = 8;
+constexpr int chipGap = 4;
+
+} // namespace
 
 Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
     : Panel(16, parent), controller_(controller), show_(std::move(show)), heading_(new TextView(label())),
@@ -37,7 +43,8 @@ Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
       newPlaylist_(new SmallIconButton(Icon::add, 32, [this] { createPlaylist(); })),
       noPlaylists_(new TextView(sora(13, 400, Palette::labelText), 0)), playlistScroller_(new QScrollArea),
       playlistColumn_(new QWidget), bottomSpace_(new QWidget), backendsHeading_(new TextView(label())) {
-    // On a short window the whole column scrolls rather than squeezing the backends box.
+    // The playlists' own list takes the height left between the entries and the backends box. Only a
+    // window too short even for one of its rows makes the whole column scroll, the box whole at its end.
     auto* scroller = new QScrollArea;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -52,7 +59,8 @@ Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
     column->addWidget(open_);
 
     auto* block = new QVBoxLayout(playlistsBlock_);
-    block->setContentsMargins(0, 24, 0, 0);
+    // The column's spacing lies between the blocks too: 24 px above the playlists, 12 above the box.
+    block->setContentsMargins(0, 24 - column->spacing(), 0, 0);
     block->setSpacing(8);
     auto* headingRow = new QHBoxLayout;
     headingRow->setContentsMargins(14, 0, 0, 0);
@@ -61,27 +69,29 @@ Sidebar::Sidebar(PlayerController& controller, Show show, QWidget* parent)
     headingRow->addWidget(import_);
     headingRow->addWidget(newPlaylist_);
     block->addLayout(headingRow);
-    noPlaylists_->setContentsMargins(14, 0, 0, 0);
-    block->addWidget(noPlaylists_, 1, Qt::AlignTop);
     auto* list = new QVBoxLayout(playlistColumn_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(4);
+    noPlaylists_->setContentsMargins(14, 0, 0, 0);
+    list->addWidget(noPlaylists_);
     list->addStretch(1);
     styleScrollColumn(*playlistScroller_, playlistColumn_);
-    // The list takes the free height, not the height of all its entries: it scrolls on its own.
+    // The list takes the free height, not the height of all its entries, down to one row.
     playlistScroller_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    playlistScroller_->setMinimumHeight(NavItem::rowHeight);
     block->addWidget(playlistScroller_, 1);
     column->addWidget(playlistsBlock_, 1);
     column->addWidget(bottomSpace_, 1);
 
-    column->addSpacing(12);
+    column->addSpacing(12 - column->spacing());
     auto* backends = new Box(Palette::well, Palette::dimBorder, 16.0);
     auto* backendColumn = new QVBoxLayout(backends);
     backendColumn->setContentsMargins(14, 12, 14, 14);
     backendColumn->setSpacing(10);
     backendColumn->addWidget(backendsHeading_);
     auto* chips = new QWidget;
-    backendRow_ = new WrapLayout(6, 6, false, chips);
+    // Close-set chips: the engine has many backends, and the box stays whole on laptop screens.
+    backendRow_ = new WrapLayout(chipGap, chipGap, false, chips);
     backendRow_->setContentsMargins(0, 0, 0, 0);
     backendColumn->addWidget(chips);
     column->addWidget(backends);
@@ -121,7 +131,6 @@ void Sidebar::syncPlaylists(const AppLocalizations& texts, Section shown, std::o
     newPlaylist_->setTooltip(texts.newPlaylist());
     const std::vector<PlaylistInfo>& playlists = controller_.playlists();
     syncVisible(noPlaylists_, playlists.empty());
-    syncVisible(playlistScroller_, !playlists.empty());
     noPlaylists_->setText(texts.noPlaylistsModern());
 
     std::vector<std::int64_t> ids;
@@ -143,10 +152,6 @@ void Sidebar::syncPlaylists(const AppLocalizations& texts, Section shown, std::o
             list->insertWidget(list->count() - 1, item);
             playlistItems_.push_back(item);
         }
-        // Up to three entries stay in sight however short the window.
-        const int kept = std::min<int>(static_cast<int>(playlistItems_.size()), 3);
-        playlistScroller_->setMinimumHeight(
-            kept == 0 ? 0 : kept * playlistItems_.front()->sizeHint().height() + (kept - 1) * list->spacing());
     }
     for (std::size_t i = 0; i < playlists.size(); ++i) {
         NavItem* item = playlistItems_[i];
@@ -170,7 +175,7 @@ void Sidebar::syncBackends(const AppLocalizations& texts) {
         backendChips_.pop_back();
     }
     while (backendChips_.size() < backends.size()) {
-        auto* chip = new Chip(mono(12, 400, Palette::softText), Palette::raised, 24);
+        auto* chip = new Chip(mono(12, 400, Palette::softText), Palette::raised, chipHeight, chipPadding);
         backendRow_->addWidget(chip);
         backendChips_.push_back(chip);
     }

@@ -38,6 +38,9 @@ public:
     SmallIconButton* importButton() const { return import_; }
     SmallIconButton* newPlaylistButton() const { return newPlaylist_; }
     const std::vector<NavItem*>& playlistItems() const { return playlistItems_; }
+    // The playlists' own scrolling list, holding the text shown while there are none.
+    QScrollArea* playlistList() const { return playlistScroller_; }
+    TextView* noPlaylistsText() const { return noPlaylists_; }
     const std::vector<Chip*>& backendChips() const { return backendChips_; }
 
 private:

@@ -102,11 +102,13 @@ TEST_F(Sidebar, WithoutALibraryTheBackendsBoxSitsAtTheBottom) {
     EXPECT_EQ(box->mapTo(sidebar, box->rect().bottomLeft()).y(), sidebar->height() - 1 - 16);
 }
 
-TEST_F(Sidebar, TheBackendsBoxShowsEveryChipWholeHoweverSmallTheWindow) {
+// The engine's backends in its order. On the window sizes of laptop screens the playlists' own list
+// takes the height left above the box of backends, which stands whole at the bottom; only a window too
+// short for the entries, one row of the list and the box makes the whole column scroll.
+TEST_F(Sidebar, ThePlaylistsTakeTheFreeHeightAboveTheWholeBackendsBox) {
     QStringList names;
-    for (const char* name : {"miniaudio",  "xa",        "gme",    "sid",     "atariaudio", "psf",       "qsf",
-                             "gsf",        "vgmstream", "ffmpeg", "mdx",     "s98",        "zxtune",    "88emu",
-                             "fluidsynth", "adlmidi",   "adplug", "openmpt", "mgba",       "libsndfile"}) {
+    for (const char* name : {"miniaudio", "xa", "gme", "sid", "atariaudio", "psf", "qsf", "gsf", "vgmstream", "ffmpeg",
+                             "mdx", "s98", "zxtune", "88emu", "fluidsynth", "adlmidi", "adplug", "openmpt"}) {
         names.push_back(QStringLiteral(R"({"name":"%1","description":"d"})").arg(QLatin1String(name)));
     }
     const std::string backends = QStringLiteral("[%1]").arg(names.join(',')).toStdString();
@@ -118,9 +120,10 @@ TEST_F(Sidebar, TheBackendsBoxShowsEveryChipWholeHoweverSmallTheWindow) {
         // Whether the sidebar itself has to scroll to show it all.
         bool scrolls;
     } cases[] = {
-        {1440, 900, true, 0, false}, {1440, 900, true, 12, false}, {1228, 640, true, 2, true},
-        {1100, 800, true, 0, true},  {1100, 800, false, 0, false}, {960, 640, true, 12, true},
-        {960, 640, false, 0, true},
+        {1440, 900, true, 0, false}, {1440, 900, true, 12, false}, {1366, 768, true, 12, false},
+        {1280, 800, true, 2, false}, {1229, 691, true, 12, false}, {1229, 691, true, 0, false},
+        {1280, 720, true, 1, false}, {1100, 800, true, 0, false},  {1100, 800, false, 0, false},
+        {960, 640, true, 12, true},  {960, 640, false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.library ? " library " : " ") +
@@ -136,7 +139,7 @@ TEST_F(Sidebar, TheBackendsBoxShowsEveryChipWholeHoweverSmallTheWindow) {
         showAt(c.width, c.height);
         modern::Sidebar* sidebar = skin->sidebar();
         const std::vector<modern::Chip*>& chips = sidebar->backendChips();
-        ASSERT_EQ(chips.size(), 20U);
+        ASSERT_EQ(chips.size(), 18U);
         QWidget* box = chips[0]->parentWidget()->parentWidget();
         auto* scroller = sidebar->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(scroller, nullptr);
@@ -157,14 +160,28 @@ TEST_F(Sidebar, TheBackendsBoxShowsEveryChipWholeHoweverSmallTheWindow) {
             const QRect inBox(chip->mapTo(box, QPoint()), chip->size());
             EXPECT_TRUE(box->rect().adjusted(1, 1, -1, -1).contains(inBox)) << chip->text().toStdString();
         }
+        if (!c.library) {
+            continue;
+        }
 
-        // The playlists' own list keeps up to three entries in sight and scrolls for the rest.
+        // The list reaches down to 12 px above the box, keeps its first row whole, and scrolls for the
+        // rows that do not fit.
+        QScrollArea* list = sidebar->playlistList();
+        ASSERT_TRUE(list->isAncestorOf(sidebar->noPlaylistsText()));
+        const QRect listSeen(list->mapTo(scroller->viewport(), QPoint()), list->size());
+        if (!c.scrolls) {
+            EXPECT_EQ(listSeen.bottom() + 1 + 12, boxSeen.top());
+        }
+        EXPECT_GE(list->height(), modern::NavItem::rowHeight);
         const std::vector<modern::NavItem*>& items = sidebar->playlistItems();
         ASSERT_EQ(items.size(), static_cast<std::size_t>(c.playlists));
-        for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), 3); ++i) {
-            QWidget* list = items[i]->parentWidget()->parentWidget();
-            const QRect itemSeen(items[i]->mapTo(list, QPoint()), items[i]->size());
-            EXPECT_TRUE(list->rect().contains(itemSeen)) << i;
+        EXPECT_EQ(sidebar->noPlaylistsText()->isVisible(), c.playlists == 0);
+        if (!items.empty()) {
+            const QRect first(items[0]->mapTo(list->viewport(), QPoint()), items[0]->size());
+            EXPECT_TRUE(list->viewport()->rect().contains(first));
+            const int rows = c.playlists * modern::NavItem::rowHeight + (c.playlists - 1) * 4;
+            EXPECT_EQ(list->verticalScrollBar()->maximum() > 0, rows > list->viewport()->height())
+                << rows << " in " << list->viewport()->height();
         }
     }
 }
