@@ -5,9 +5,14 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace modern {
 
 namespace {
+
+constexpr qreal leastScale = 0.3;
 
 TextStyle percentStyle(bool dim) {
     TextStyle style = sora(28, 700, dim ? Palette::mutedText : Palette::text);
@@ -56,10 +61,20 @@ void KnobFace::paintEvent(QPaintEvent*) {
         knob_.paint(inner, QSizeF(size()) - QSizeF(2 * bleed, 2 * bleed));
     }
     painter.drawImage(QPointF(0, 0), painted_);
+    // The percentage and the character stay on the inner knob's face, inside the dot's path: a small
+    // knob draws them smaller, and one too small for them to be read draws none.
     const qreal lines = percent_.lineHeight() + caption_.lineHeight();
-    const qreal top = (height() - lines) / 2.0;
-    percent_.paint(painter, QRectF(0, top, width(), percent_.lineHeight()));
-    caption_.paint(painter, QRectF(0, top + percent_.lineHeight(), width(), caption_.lineHeight()));
+    const qreal widest = std::max(percent_.naturalWidth(), caption_.naturalWidth());
+    const qreal room = KnobPainter::clearRadius(QSizeF(size()) - QSizeF(2 * bleed, 2 * bleed));
+    const qreal scale = std::min(1.0, room / std::hypot(widest / 2.0, lines / 2.0));
+    if (scale < leastScale) {
+        return;
+    }
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.scale(scale, scale);
+    const qreal across = width() / scale;
+    percent_.paint(painter, QRectF(-across / 2.0, -lines / 2.0, across, percent_.lineHeight()));
+    caption_.paint(painter, QRectF(-across / 2.0, -lines / 2.0 + percent_.lineHeight(), across, caption_.lineHeight()));
 }
 
 } // namespace modern

@@ -20,6 +20,14 @@ namespace {
 // way, so they are negated.
 constexpr double startAngle = 135.0;
 constexpr double sweep = 270.0;
+// From the edge of the painting to the inner knob's rim, from the rim to the dot's centre, and the dot's radius.
+constexpr double faceInset = 26.0;
+constexpr double dotInset = 12.0;
+constexpr double dotRadius = 4.0;
+
+double faceRadius(const QSizeF& size) {
+    return std::min(size.width(), size.height()) / 2.0 - faceInset;
+}
 
 QPainterPath arc(const QRectF& square, double fraction) {
     QPainterPath path;
@@ -46,7 +54,7 @@ void KnobPainter::paint(QPainter& painter, const QSizeF& size) const {
     const double s = std::min(size.width(), size.height());
     const QPointF c(size.width() / 2.0, size.height() / 2.0);
     const double r = s / 2.0 - 8.0;
-    const double r2 = s / 2.0 - 26.0;
+    const double r2 = faceRadius(size);
     if (r <= 0.0) {
         return;
     }
@@ -88,12 +96,16 @@ void KnobPainter::paint(QPainter& painter, const QSizeF& size) const {
         painter.drawEllipse(c, r2 - rim / 2.0, r2 - rim / 2.0);
 
         const double theta = (startAngle + v * sweep) * std::numbers::pi / 180.0;
-        const QPointF dot = c + (r2 - 12.0) * QPointF(std::cos(theta), std::sin(theta));
+        const QPointF dot = c + (r2 - dotInset) * QPointF(std::cos(theta), std::sin(theta));
         painter.setPen(Qt::NoPen);
         painter.setBrush(dim ? Palette::labelText : Palette::text);
-        painter.drawEllipse(dot, 4.0, 4.0);
+        painter.drawEllipse(dot, dotRadius, dotRadius);
     }
     painter.restore();
+}
+
+double KnobPainter::clearRadius(const QSizeF& size) {
+    return faceRadius(size) - dotInset - dotRadius;
 }
 
 } // namespace modern

@@ -15,6 +15,9 @@ struct KnobPainter {
     bool focused = false;
 
     void paint(QPainter& painter, const QSizeF& size) const;
+    // The radius around the centre that nothing of the painting but the inner knob's face covers:
+    // inside the path of the dot. Below 0 when the knob is too small to have one.
+    static double clearRadius(const QSizeF& size);
     // A painting with other values looks different; the same values need no new painting.
     bool operator==(const KnobPainter&) const = default;
 };

@@ -1,6 +1,9 @@
 #include "SkinFixture.h"
 
+#include "l10n/LocaleChoice.h"
+#include "player/VividtoneStage.h"
 #include "skins/modern/ChannelChip.h"
+#include "skins/modern/KnobFace.h"
 #include "skins/modern/KnobPainter.h"
 #include "skins/modern/Palette.h"
 #include "skins/modern/ProgressPainter.h"
@@ -78,6 +81,60 @@ TEST(ModernPainters, TheKnobsArcRunsFromOrangeThroughPinkToViolet) {
     const QImage dim = paintKnob({1.0, true, false});
     const QColor faint = at(dim, onKnob(270.0, 92.0));
     EXPECT_LT(faint.red(), Palette::pink.red() - 60) << describe(faint);
+}
+
+// The percentage and the amount's character stay on the inner knob's face, clear of the dot's path,
+// however small the knob: the face's radius is half the knob's side less 26 px, and the dot of radius 4
+// runs 12 px inside it. The figure's pixels are what differs from the same face painted without it.
+using VividtoneFigure = SkinTest;
+
+TEST_F(VividtoneFigure, StaysInsideItsDialAtEverySize) {
+    // The widest percentage, and every character in every language.
+    QStringList captions;
+    for (const QString& language : supportedLanguages) {
+        const auto texts = catalogue(language);
+        for (int step = 0; step <= 20; ++step) {
+            captions << vividtoneCharacter(*texts, step / 20.0);
+        }
+        captions << texts->vividtoneOriginal();
+    }
+    captions.removeDuplicates();
+    const auto paintFace = [](modern::KnobFace& face, const QString& percent, const QString& caption) {
+        face.setState({1.0, false, false}, percent, caption);
+        QImage image(face.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Palette::panel);
+        face.render(&image);
+        return image;
+    };
+    for (const int side : {64, 90, 120, 150, 180, 220, 280}) {
+        SCOPED_TRACE(side);
+        modern::KnobFace face;
+        face.resize(side + 2 * modern::KnobFace::bleed, side + 2 * modern::KnobFace::bleed);
+        const QImage bare = paintFace(face, QString(), QString());
+        const QPointF centre(face.width() / 2.0, face.height() / 2.0);
+        const double clear = side / 2.0 - 26.0 - 12.0 - 4.0;
+        for (const QString& caption : captions) {
+            const QImage figure = paintFace(face, QStringLiteral("100%"), caption);
+            double farthest = 0.0;
+            bool drawn = false;
+            for (int y = 0; y < figure.height(); ++y) {
+                for (int x = 0; x < figure.width(); ++x) {
+                    if (figure.pixel(x, y) != bare.pixel(x, y)) {
+                        drawn = true;
+                        // The pixel's far corner.
+                        const double dx = std::abs(x + 0.5 - centre.x()) + 0.5;
+                        const double dy = std::abs(y + 0.5 - centre.y()) + 0.5;
+                        farthest = std::max(farthest, std::hypot(dx, dy));
+                    }
+                }
+            }
+            EXPECT_LE(farthest, std::max(clear, 0.0)) << caption.toStdString();
+            // Big enough to hold it, the face shows the figure.
+            if (clear >= 40.0) {
+                EXPECT_TRUE(drawn) << caption.toStdString();
+            }
+        }
+    }
 }
 
 TEST(ModernPainters, TheKnobsRimTurnsVioletWithTheFocus) {
