@@ -6,8 +6,10 @@
 #include "support/QtApp.h"
 
 #include <QImage>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <dlfcn.h>
 
@@ -28,6 +30,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+// Rectangles in failure messages, as x,y width x height.
+void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
 
 namespace {
 
@@ -615,6 +622,225 @@ private:
     Engine* engine_;
 };
 
+// A module with twelve voices (the "12CH" layout of the four-voice format), every voice starting a
+// looped square wave at a pitch of its own on the first row of its one pattern, which plays 64 times
+// over: eight minutes of sound.
+std::vector<std::uint8_t> twelveVoiceModule(const std::string& title) {
+    constexpr int voices = 12;
+    constexpr int waveWords = 16;
+    std::vector<std::uint8_t> bytes(20, 0);
+    std::copy_n(title.begin(), std::min<std::size_t>(title.size(), 20), bytes.begin());
+    const auto word = [&](int value) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    };
+    // Sample 1 is the wave, looped whole; the other 30 are empty.
+    for (int sample = 0; sample < 31; ++sample) {
+        bytes.insert(bytes.end(), 22, 0);
+        word(sample == 0 ? waveWords : 0);
+        bytes.push_back(0);
+        bytes.push_back(sample == 0 ? 64 : 0);
+        word(0);
+        word(sample == 0 ? waveWords : 1);
+    }
+    bytes.push_back(64);
+    bytes.push_back(127);
+    bytes.insert(bytes.end(), 128, 0);
+    bytes.insert(bytes.end(), {'1', '2', 'C', 'H'});
+    const int periods[voices] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
+    for (int row = 0; row < 64; ++row) {
+        for (int voice = 0; voice < voices; ++voice) {
+            const int period = row == 0 ? periods[voice] : 0;
+            bytes.insert(bytes.end(), {static_cast<std::uint8_t>(period >> 8), static_cast<std::uint8_t>(period & 0xFF),
+                                       static_cast<std::uint8_t>(row == 0 ? 0x10 : 0), 0});
+        }
+    }
+    for (int i = 0; i < 2 * waveWords; ++i) {
+        bytes.push_back(i < waveWords ? 0x40 : 0xC0);
+    }
+    return bytes;
+}
+
+// One shown widget of the program as the probe reports it: its type, accessible name, rectangle in the
+// window, the part of that its ancestors leave in sight, and the height it asks for at its width.
+struct WidgetNode {
+    std::string type;
+    std::string name;
+    int parent;
+    QRect rect;
+    QRect seen;
+    int natural;
+};
+
+// The program's shown widgets, parents before their children and siblings in stacking order; the
+// first is the main window.
+class WidgetTree {
+public:
+    WidgetTree() = default;
+    explicit WidgetTree(const nlohmann::json& nodes) {
+        const auto rect = [](const nlohmann::json& box) {
+            return QRect(box[0].get<int>(), box[1].get<int>(), box[2].get<int>(), box[3].get<int>());
+        };
+        for (const nlohmann::json& node : nodes) {
+            nodes_.push_back(
+                {node["type"], node["name"], node["parent"], rect(node["rect"]), rect(node["seen"]), node["natural"]});
+        }
+    }
+
+    QSize size() const { return nodes_.empty() ? QSize() : nodes_[0].rect.size(); }
+    int count() const { return static_cast<int>(nodes_.size()); }
+    const WidgetNode& operator[](int node) const { return nodes_[static_cast<std::size_t>(node)]; }
+
+    // Whether the node is the ancestor or lies below it.
+    bool within(int node, int ancestor) const {
+        for (; node >= 0; node = nodes_[static_cast<std::size_t>(node)].parent) {
+            if (node == ancestor) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The nodes of the type, below `under` when given.
+    std::vector<int> all(const std::string& type, int under = 0) const {
+        std::vector<int> found;
+        for (int node = 0; node < count(); ++node) {
+            if ((*this)[node].type == type && within(node, under)) {
+                found.push_back(node);
+            }
+        }
+        return found;
+    }
+    // The nearest scroll area around the node.
+    std::optional<int> scroller(int node) const {
+        for (node = (*this)[node].parent; node >= 0; node = (*this)[node].parent) {
+            if ((*this)[node].type.ends_with("ScrollArea")) {
+                return node;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<WidgetNode> nodes_;
+};
+
+// A control that must be in reach on the main page, by what it is and its node.
+struct Part {
+    std::string what;
+    int node;
+};
+
+// The title, times, subsong group, volume slider and transport buttons of the skin's main page, as
+// many as show.
+std::vector<Part> partsOf(const WidgetTree& tree, const std::string& skin, const std::string& title) {
+    std::vector<Part> parts;
+    const auto one = [&](const std::string& what, const std::vector<int>& nodes) {
+        if (nodes.size() == 1) {
+            parts.push_back({what, nodes[0]});
+        }
+    };
+    const auto named = [&](const std::vector<int>& nodes, const QRegularExpression& pattern) {
+        std::vector<int> found;
+        std::copy_if(nodes.begin(), nodes.end(), std::back_inserter(found),
+                     [&](int node) { return pattern.match(QString::fromStdString(tree[node].name)).hasMatch(); });
+        return found;
+    };
+    const auto exactly = [](const std::string& text) {
+        return QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(text)) + "$");
+    };
+    std::vector<int> transport;
+    if (skin == "modern") {
+        const std::vector<int> card = tree.all("modern::NowPlaying");
+        if (card.size() != 1) {
+            return {};
+        }
+        one("title", named(tree.all("TextView", card[0]), exactly(title)));
+        const std::vector<int> bar = tree.all("modern::ProgressBar");
+        const std::vector<int> times = bar.size() == 1 ? tree.all("TextView", bar[0]) : std::vector<int>();
+        if (times.size() == 2) {
+            parts.push_back({"position", times[0]});
+            parts.push_back({"duration", times[1]});
+        }
+        const std::vector<int> spans = tree.all("modern::SpanLine", card[0]);
+        if (spans.size() == 1) {
+            parts.push_back({"subsong group", tree[spans[0]].parent});
+        }
+        one("volume slider", tree.all("modern::VolumeSlider", card[0]));
+        transport = tree.all("modern::RoundIconButton", card[0]);
+    } else {
+        const std::vector<int> window = tree.all("retro::NowPlayingWindow");
+        if (window.size() != 1) {
+            return {};
+        }
+        const std::vector<int> texts = tree.all("TextView", window[0]);
+        one("title", named(texts, exactly(QString::fromStdString(title).toUpper().toStdString())));
+        one("position", named(texts, QRegularExpression("^[0-9]{2,}:[0-9]{2}$")));
+        one("duration", named(texts, QRegularExpression("^/ [0-9]{2,}:[0-9]{2}$")));
+        const std::vector<int> count = named(texts, QRegularExpression("^[0-9]+ / [0-9]+$"));
+        if (count.size() == 1) {
+            parts.push_back({"subsong group", tree[count[0]].parent});
+        }
+        one("volume slider", tree.all("retro::PixelSlider"));
+        // The transport box is the one box of five buttons.
+        for (int box : tree.all("retro::Box", window[0])) {
+            std::vector<int> buttons;
+            for (int button : tree.all("retro::RetroButton", box)) {
+                if (tree[button].parent == box) {
+                    buttons.push_back(button);
+                }
+            }
+            if (buttons.size() == 5) {
+                transport = buttons;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < transport.size(); ++i) {
+        parts.push_back({"transport button " + std::to_string(i + 1), transport[i]});
+    }
+    return parts;
+}
+
+constexpr std::size_t partCount = 10;
+
+std::string namesOf(const std::vector<Part>& parts) {
+    std::string names;
+    for (const Part& part : parts) {
+        names += (names.empty() ? "" : ", ") + part.what;
+    }
+    return names;
+}
+
+// Whether the part lies wholly in sight inside the window at no less than its natural height, apart
+// from the other parts, with nothing drawn over it.
+void checkFits(const WidgetTree& tree, const std::vector<Part>& parts, const std::string& what) {
+    const auto part = std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.what == what; });
+    ASSERT_NE(part, parts.end()) << what << " is gone";
+    const WidgetNode& shown = tree[part->node];
+    const auto describe = [](const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    };
+    EXPECT_FALSE(shown.rect.isEmpty()) << what;
+    EXPECT_EQ(shown.seen, shown.rect) << what << " is cut: " << describe(shown.rect) << " shows only "
+                                      << describe(shown.seen);
+    EXPECT_GE(shown.rect.height(), shown.natural) << what << " is squeezed";
+    for (const Part& other : parts) {
+        if (other.node != part->node) {
+            EXPECT_FALSE(tree[other.node].rect.intersects(shown.rect))
+                << what << " " << describe(shown.rect) << " overlaps " << other.what << " "
+                << describe(tree[other.node].rect);
+        }
+    }
+    // Widgets stacked later are painted over it, unless they lie inside it.
+    for (int node = part->node + 1; node < tree.count(); ++node) {
+        if (!tree.within(node, part->node) && tree[node].seen.intersects(shown.rect)) {
+            ADD_FAILURE() << what << " " << describe(shown.rect) << " lies under a " << tree[node].type << " "
+                          << describe(tree[node].seen);
+            break;
+        }
+    }
+}
+
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -667,12 +893,60 @@ protected:
         ASSERT_TRUE(eventually([&] { return !viewable(display.get(), window); })) << "closing did not hide it";
     }
 
+    // Loads the widget probe into the programs started from now on, answering at that socket.
+    void useProbe(const std::filesystem::path& socket) {
+        probeSocket = socket;
+        environment.insert("QT_PLUGIN_PATH", QZ_PROBE_PLUGINS);
+        environment.insert("QT_QPA_GENERIC_PLUGINS", QString::fromStdString("quaverlarkprobe:" + socket.string()));
+    }
+
+    // The program's shown widgets now; none when the probe does not answer.
+    WidgetTree probeWidgets() const {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(probeSocket.string()));
+        if (!socket.waitForConnected(5000)) {
+            return {};
+        }
+        QByteArray answer;
+        while (socket.waitForReadyRead(10000)) {
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        const nlohmann::json nodes = nlohmann::json::parse(answer.toStdString(), nullptr, false);
+        return nodes.is_array() && !nodes.empty() ? WidgetTree(nodes) : WidgetTree();
+    }
+
+    // The widgets once the part is wholly in sight: a person turns the wheel over the scrolling page
+    // that holds it, at the page's left edge where no control takes the wheel, until it is.
+    WidgetTree scrolledTo(Window window, const std::string& what, const std::string& skin, const std::string& title) {
+        WidgetTree tree = probeWidgets();
+        for (int turn = 0; turn < 40; ++turn) {
+            const std::vector<Part> parts = partsOf(tree, skin, title);
+            const auto part = std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.what == what; });
+            if (part == parts.end() || tree[part->node].seen == tree[part->node].rect) {
+                break;
+            }
+            const std::optional<int> page = tree.scroller(part->node);
+            if (!page) {
+                break;
+            }
+            const QRect view = tree[*page].seen;
+            const bool up = tree[part->node].rect.top() < view.top();
+            xdotool({"mousemove", "--window", QString::number(window), QString::number(view.left() + 6),
+                     QString::number(view.center().y()), "click", up ? "4" : "5"});
+            pause(150);
+            tree = probeWidgets();
+        }
+        return tree;
+    }
+
     bool endsWithZero() {
         EXPECT_TRUE(program.waitForFinished(60000));
         return program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
     }
 
     qz::test::TempDir profile;
+    std::filesystem::path probeSocket;
     DisplayPtr display;
     QProcessEnvironment environment;
     QProcess program;
@@ -859,22 +1133,55 @@ TEST_F(Program, TheRetroSkinShowsItsDeskWhilePlayingAndSwitchesToTheModernSkinAn
     EXPECT_EQ(database.setting("app.skin"), "retro");
 }
 
-// Each skin in English and Japanese, in a wide and a narrow window, as screenshots for a person to
-// look at: one run per language starts in the retro skin and switches to the modern one from its menu
-// bar. The retro desk shows its grey, the modern skin does not, and the language changes the texts of
-// the menu bar or the sidebar.
-TEST_F(Program, BothSkinsInEnglishAndJapaneseInWideAndNarrowWindows) {
+// Each skin in English and Japanese at the window sizes people have, down to the smallest the window
+// takes, playing a module with a long title and twelve voices. The probe inside the program reports
+// where its widgets are: the title, the times, the subsong group, the volume slider and every transport
+// button must lie wholly inside the window (a scrolling page may have to be scrolled to them), at no
+// less than their natural height, and apart from each other and from everything else drawn. The
+// screenshots are for a person to look at.
+TEST_F(Program, BothSkinsInEnglishAndJapaneseFitTheCommonWindowSizes) {
     constexpr QRgb desk = 0xFF8C99AA;
-    const QSize sizes[] = {{1440, 900}, {1100, 800}};
+    const std::string title = "Twelve Voices Gather";
+    qz::test::TempDir music;
+    const std::filesystem::path song = music.path() / "twelve.mod";
+    qz::test::writeBytes(song, twelveVoiceModule(title));
+    const QSize sizes[] = {{1440, 900}, {1366, 768}, {1280, 800}, {1229, 691}, {1280, 720}, {1100, 800}, {960, 640}};
     std::map<std::string, QImage> shots;
-    const auto shoot = [&](Window window, const std::string& skin, const std::string& language) {
+    const auto check = [&](Window window, const std::string& skin, const std::string& language) {
         for (const QSize& size : sizes) {
             const std::string name =
                 skin + "-" + language + "-" + std::to_string(size.width()) + "x" + std::to_string(size.height());
-            const QImage shot = grabAtSize(display.get(), window, size.width(), size.height());
-            saveArtefact(shot, "program-matrix-" + name);
-            EXPECT_EQ(shot.pixel(8, 60) == desk, skin == "retro") << name;
+            SCOPED_TRACE(name);
+            grabAtSize(display.get(), window, size.width(), size.height());
+            WidgetTree tree;
+            if (!eventually(
+                    [&] {
+                        tree = probeWidgets();
+                        return tree.size() == size && partsOf(tree, skin, title).size() == partCount;
+                    },
+                    20)) {
+                ADD_FAILURE() << "the probe showed " << tree.count() << " widgets in " << tree.size().width() << "x"
+                              << tree.size().height() << " with only " << namesOf(partsOf(tree, skin, title));
+                continue;
+            }
+            // The shot shows the page from its top, as it opens.
+            scrolledTo(window, "title", skin, title);
+            pause(300);
+            const QImage shot = grab(display.get(), window);
+            saveArtefact(shot, "program-fit-" + name);
+            EXPECT_EQ(shot.pixel(8, 60) == desk, skin == "retro");
             shots[name] = shot;
+            for (const Part& part : partsOf(tree, skin, title)) {
+                SCOPED_TRACE(part.what);
+                const WidgetTree seen = scrolledTo(window, part.what, skin, title);
+                checkFits(seen, partsOf(seen, skin, title), part.what);
+            }
+            for (const char* own : {"modern::NowPlaying", "retro::NowPlayingWindow", "retro::InfoWindow",
+                                    "retro::VividtoneWindow", "retro::OutputWindow"}) {
+                for (int node : tree.all(own)) {
+                    EXPECT_GE(tree[node].rect.height(), tree[node].natural) << own << " squeezed";
+                }
+            }
         }
     };
     for (const char* language : {"en", "ja"}) {
@@ -883,6 +1190,7 @@ TEST_F(Program, BothSkinsInEnglishAndJapaneseInWideAndNarrowWindows) {
         qz::test::TempDir own;
         environment.insert("APPDATA", QString::fromStdString(own.path().string()));
         environment.insert("XDG_CACHE_HOME", QString::fromStdString(own.path().string()));
+        useProbe(own.path() / "probe");
         {
             const std::filesystem::path file = own.path() / "quaverlark" / "library.db";
             std::filesystem::create_directories(file.parent_path());
@@ -890,7 +1198,7 @@ TEST_F(Program, BothSkinsInEnglishAndJapaneseInWideAndNarrowWindows) {
             database.set("app.skin", "retro");
             database.set("app.language", language);
         }
-        const Window window = start({QString::fromStdString(module)});
+        const Window window = start({QString::fromStdString(song.string())});
         ASSERT_NE(window, 0U);
         // Playing, the oscilloscope moves: the shots show the track under way.
         ASSERT_TRUE(eventually([&] {
@@ -898,25 +1206,27 @@ TEST_F(Program, BothSkinsInEnglishAndJapaneseInWideAndNarrowWindows) {
             pause(400);
             return painted(before) && grab(display.get(), window) != before;
         })) << "nothing moves: the track never started";
-        shoot(window, "retro", language);
+        check(window, "retro", language);
 
         // The second item of the menu bar is the modern skin.
+        grabAtSize(display.get(), window, 1440, 900);
         const std::vector<std::pair<int, int>> items = retroMenuItems(display.get(), window, 100, 700);
         ASSERT_GE(items.size(), 2U);
         xdotool({"mousemove", "--window", QString::number(window),
                  QString::number((items[1].first + items[1].second) / 2), "20", "click", "1"});
         ASSERT_TRUE(eventually([&] { return grab(display.get(), window).pixel(8, 60) != desk; }));
-        shoot(window, "modern", language);
+        check(window, "modern", language);
         askToClose(display.get(), window);
         ASSERT_TRUE(endsWithZero());
     }
+    // The language changes the texts of the retro menu bar and of the modern sidebar, which hold
+    // neither the clock nor the position.
     for (const char* skin : {"retro", "modern"}) {
         for (const QSize& size : sizes) {
             const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
             const QImage& english = shots[std::string(skin) + "-en-" + at];
             const QImage& japanese = shots[std::string(skin) + "-ja-" + at];
-            // The retro menu bar's items; the modern sidebar. Neither holds the clock or the position.
-            const QRect texts = std::string(skin) == "retro" ? QRect(0, 0, 700, 44) : QRect(0, 100, 260, 300);
+            const QRect texts = std::string(skin) == "retro" ? QRect(0, 0, 700, 44) : QRect(0, 100, 200, 200);
             EXPECT_TRUE(differsInside(english, japanese, texts)) << skin << " at " << at;
         }
     }
