@@ -11,12 +11,16 @@
 #include "decoders/chip/St3Module.h"
 #include "decoders/chip/StcModule.h"
 #include "decoders/chip/StpModule.h"
+#include "decoders/chip/ZxtuneDecoder.h"
 
 #include "ZxModules.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -148,7 +152,7 @@ Bytes ascNotes(const std::vector<int>& notes, int rows) {
     return test::makeAsc(spec);
 }
 
-// A row of more than one interrupt's row ends with the count of the empty rows after it.
+// A note held for more than a row is followed by a row that counts the empty rows after it.
 Bytes sqtNotes(const std::vector<int>& notes, int rows) {
     const int total = rows * static_cast<int>(notes.size());
     Bytes a = {static_cast<std::uint8_t>(total)};
@@ -161,7 +165,12 @@ Bytes sqtNotes(const std::vector<int>& notes, int rows) {
     test::SqtSpec spec;
     spec.samples = {test::sqtToneSample()};
     spec.ornaments = {test::sqtOrnament(0)};
-    spec.patterns = {a, test::sqtRestPattern(total)};
+    // A rest, then empty rows in runs of at most 16.
+    Bytes rest = {static_cast<std::uint8_t>(total), 0x6F};
+    for (int left = total - 1; left > 0; left -= 16) {
+        rest.push_back(static_cast<std::uint8_t>(0xA0 + std::min(left, 16) - 1));
+    }
+    spec.patterns = {a, rest};
     spec.positions = {{1, 2, 2}};
     return test::makeSqt(spec);
 }
@@ -256,12 +265,23 @@ const std::vector<int> kNotes = {0, 12, 23, 31, 43, 45, 46, 57, 64, 76, 88, 95};
 // ASC Sound Master's table ends at G-8.
 const std::vector<int> kAscNotes = {0, 12, 23, 31, 43, 45, 46, 57, 64, 76, 85};
 
+using Make = std::function<Bytes(const std::vector<int>& notes, int rows)>;
+
 struct Tracker {
     std::string name;
-    Bytes module;
+    Make make;
     zx::Song (*read)(const std::vector<std::uint8_t>&);
-    std::vector<int> periods; // the tracker's published table at kNotes or kAscNotes
+    const std::vector<int>& notes;
+    std::vector<int> periods; // the tracker's published table at `notes`
 };
+
+Make pt3(const std::string& version, int table) {
+    return [=](const std::vector<int>& notes, int rows) { return pt3Notes(notes, rows, version, table); };
+}
+
+Make ftc(const std::string& editor, std::uint8_t table) {
+    return [=](const std::vector<int>& notes, int rows) { return ftcNotes(notes, rows, editor, table); };
+}
 
 // The periods are the trackers' own tables, as published with them, at the notes played.
 std::vector<Tracker> trackers() {
@@ -274,58 +294,68 @@ std::vector<Tracker> trackers() {
     return {
         // Pro Tracker 3: its tables 0, 2 and 3 changed with version 3.4; table 1 is Pro Tracker 2's.
         {"PT3 3.3 table 0",
-         pt3Notes(kNotes, 1, "3.3", 0),
+         pt3("3.3", 0),
          zx::readPt3,
+         kNotes,
          {0xC21, 0x610, 0x336, 0x206, 0x103, 0x0E6, 0x0D9, 0x073, 0x04D, 0x026, 0x013, 0x00C}},
         {"PT3 3.6 table 0",
-         pt3Notes(kNotes, 1, "3.6", 0),
+         pt3("3.6", 0),
          zx::readPt3,
+         kNotes,
          {0xC22, 0x611, 0x337, 0x206, 0x103, 0x0E7, 0x0DA, 0x073, 0x04D, 0x027, 0x013, 0x00C}},
-        {"PT3 3.3 table 1", pt3Notes(kNotes, 1, "3.3", 1), zx::readPt3, proTracker2},
-        {"PT3 3.6 table 1", pt3Notes(kNotes, 1, "3.6", 1), zx::readPt3, proTracker2},
+        {"PT3 3.3 table 1", pt3("3.3", 1), zx::readPt3, kNotes, proTracker2},
+        {"PT3 3.6 table 1", pt3("3.6", 1), zx::readPt3, kNotes, proTracker2},
         {"PT3 3.3 table 2",
-         pt3Notes(kNotes, 1, "3.3", 2),
+         pt3("3.3", 2),
          zx::readPt3,
+         kNotes,
          {0xD3E, 0x69F, 0x382, 0x236, 0x11B, 0x0FC, 0x0EE, 0x07E, 0x054, 0x02A, 0x015, 0x00E}},
         {"PT3 3.6 table 2",
-         pt3Notes(kNotes, 1, "3.6", 2),
+         pt3("3.6", 2),
          zx::readPt3,
+         kNotes,
          {0xD10, 0x688, 0x376, 0x22E, 0x117, 0x0F9, 0x0EB, 0x07C, 0x053, 0x029, 0x015, 0x00D}},
         {"PT3 3.3 table 3",
-         pt3Notes(kNotes, 1, "3.3", 3),
+         pt3("3.3", 3),
          zx::readPt3,
+         kNotes,
          {0xCDA, 0x66D, 0x367, 0x225, 0x113, 0x0F5, 0x0E7, 0x07A, 0x052, 0x029, 0x014, 0x00D}},
         {"PT3 3.6 table 3",
-         pt3Notes(kNotes, 1, "3.6", 3),
+         pt3("3.6", 3),
          zx::readPt3,
+         kNotes,
          {0xCDA, 0x66D, 0x367, 0x225, 0x112, 0x0F5, 0x0E7, 0x07A, 0x052, 0x029, 0x014, 0x00D}},
-        {"PT2", pt2Notes(kNotes, 1), zx::readPt2, proTracker2},
+        {"PT2", pt2Notes, zx::readPt2, kNotes, proTracker2},
         {"PT1",
-         pt1Notes(kNotes, 1),
+         pt1Notes,
          zx::readPt1,
+         kNotes,
          {0xEF8, 0x77C, 0x3FD, 0x27C, 0x13E, 0x11C, 0x10B, 0x08E, 0x05E, 0x02F, 0x017, 0x00F}},
-        {"STC", stcNotes(kNotes, 1), zx::readStc, soundTracker},
-        {"ST1", st1Notes(kNotes, 1), zx::readSt1, soundTracker},
-        {"ST3", st3Notes(kNotes, 1), zx::readSt3, soundTracker},
-        {"STP", stpNotes(kNotes, 1), zx::readStp, soundTracker},
-        {"ASC", ascNotes(kAscNotes, 1), zx::readAsc, ascSoundMaster},
-        {"PSC", pscNotes(kAscNotes, 1), zx::readPsc, ascSoundMaster},
+        {"STC", stcNotes, zx::readStc, kNotes, soundTracker},
+        {"ST1", st1Notes, zx::readSt1, kNotes, soundTracker},
+        {"ST3", st3Notes, zx::readSt3, kNotes, soundTracker},
+        {"STP", stpNotes, zx::readStp, kNotes, soundTracker},
+        {"ASC", ascNotes, zx::readAsc, kAscNotes, ascSoundMaster},
+        {"PSC", pscNotes, zx::readPsc, kAscNotes, ascSoundMaster},
         {"SQT",
-         sqtNotes(kNotes, 1),
+         sqtNotes,
          zx::readSqt,
+         kNotes,
          {0xD5D, 0x6AE, 0x38A, 0x23B, 0x11D, 0x0FE, 0x0F0, 0x07F, 0x055, 0x02A, 0x015, 0x00E}},
         // Fast Tracker before 1.07 knew Pro Tracker 2's table alone; from 1.07 the module's table
         // sign 2 chooses its own, any other Sound Tracker's.
-        {"FTC 1.06", ftcNotes(kNotes, 1, "Fast Tracker v1.06", 2), zx::readFtc, proTracker2},
+        {"FTC 1.06", ftc("Fast Tracker v1.06", 2), zx::readFtc, kNotes, proTracker2},
         {"FTC 1.07 table 2",
-         ftcNotes(kNotes, 1, "Fast Tracker v1.07", 2),
+         ftc("Fast Tracker v1.07", 2),
          zx::readFtc,
+         kNotes,
          {0xD10, 0x688, 0x378, 0x22E, 0x117, 0x0F8, 0x0EA, 0x07C, 0x053, 0x029, 0x014, 0x00D}},
-        {"FTC 1.08 table 1", ftcNotes(kNotes, 1, "Fast Tracker v1.08", 1), zx::readFtc, soundTracker},
-        {"GTR", gtrNotes(kNotes, 1), zx::readGtr, proTracker2},
+        {"FTC 1.08 table 1", ftc("Fast Tracker v1.08", 1), zx::readFtc, kNotes, soundTracker},
+        {"GTR", gtrNotes, zx::readGtr, kNotes, proTracker2},
         {"PSM",
-         psmNotes(kNotes, 1),
+         psmNotes,
          zx::readPsm,
+         kNotes,
          {0xD3D, 0x69F, 0x382, 0x236, 0x11B, 0x0FC, 0x0EE, 0x07E, 0x054, 0x02A, 0x015, 0x00E}},
     };
 }
@@ -333,7 +363,86 @@ std::vector<Tracker> trackers() {
 TEST(ZxToneTables, EachTrackerWritesItsOwnTableToTheChip) {
     for (const Tracker& tracker : trackers()) {
         SCOPED_TRACE(tracker.name);
-        EXPECT_EQ(periodsPlayed(tracker.read(tracker.module)), tracker.periods);
+        EXPECT_EQ(periodsPlayed(tracker.read(tracker.make(tracker.notes, 1))), tracker.periods);
+    }
+}
+
+// Hann-windowed samples of both channels summed over the frames [from, to).
+std::vector<double> windowed(const std::vector<float>& stereo, std::size_t from, std::size_t to) {
+    std::vector<double> out(to - from);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double hann =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(out.size()));
+        out[i] = hann * (stereo[2 * (from + i)] + stereo[2 * (from + i) + 1]);
+    }
+    return out;
+}
+
+double magnitude(const std::vector<double>& signal, double hz, double rate) {
+    const double c = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+    double s1 = 0;
+    double s2 = 0;
+    for (const double x : signal) {
+        const double s = x + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
+}
+
+// The frequency of the strongest spectral peak within half an octave of `near`: a scan at the
+// window's resolution, which lands inside the peak's main lobe, then a golden-section search on its
+// top.
+double peakHertz(const std::vector<double>& signal, double rate, double near) {
+    const double step = rate / static_cast<double>(signal.size());
+    double best = near;
+    double strongest = 0;
+    for (double hz = near / std::numbers::sqrt2; hz <= near * std::numbers::sqrt2; hz += step) {
+        const double m = magnitude(signal, hz, rate);
+        if (m > strongest) {
+            strongest = m;
+            best = hz;
+        }
+    }
+    const double golden = (std::sqrt(5.0) - 1) / 2;
+    double a = best - step;
+    double b = best + step;
+    while (b - a > 1e-4) {
+        const double x1 = b - golden * (b - a);
+        const double x2 = a + golden * (b - a);
+        if (magnitude(signal, x1, rate) < magnitude(signal, x2, rate)) {
+            a = x1;
+        } else {
+            b = x2;
+        }
+    }
+    return (a + b) / 2;
+}
+
+// A low, a middle and a high note, each rendered for 24 interrupts, sound within 20 cents of what
+// the chip makes of the published period: its clock over 16 times the period.
+TEST(ZxToneTables, EachTrackerSoundsAtItsTablesPitch) {
+    constexpr std::int32_t kRate = 48000;
+    constexpr int kRows = 8;
+    constexpr double kNoteSeconds = kRows * 3 / 50.0;
+    const std::vector<std::size_t> picked = {1, 5, 8}; // C-2, A-4, E-6
+    for (const Tracker& tracker : trackers()) {
+        SCOPED_TRACE(tracker.name);
+        std::vector<int> notes;
+        for (const std::size_t i : picked) {
+            notes.push_back(tracker.notes[i]);
+        }
+        const auto decoder =
+            ZxtuneDecoderFactory().open(test::sourceOf("tune", tracker.make(notes, kRows)), OutputSpec{kRate});
+        const std::vector<float> stereo =
+            test::renderFrames(*decoder, static_cast<std::uint64_t>(3 * kNoteSeconds * kRate));
+        for (std::size_t n = 0; n < picked.size(); ++n) {
+            const double expected = test::toneHertz(tracker.periods[picked[n]]);
+            const auto from = static_cast<std::size_t>((static_cast<double>(n) * kNoteSeconds + 0.05) * kRate);
+            const auto to = static_cast<std::size_t>((static_cast<double>(n + 1) * kNoteSeconds - 0.03) * kRate);
+            const double measured = peakHertz(windowed(stereo, from, to), kRate, expected);
+            EXPECT_NEAR(1200 * std::log2(measured / expected), 0, 20) << "note " << notes[n];
+        }
     }
 }
 
