@@ -14,13 +14,12 @@
 #include "decoders/chip/ZxtuneDecoder.h"
 
 #include "ZxModules.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -367,63 +366,11 @@ TEST(ZxToneTables, EachTrackerWritesItsOwnTableToTheChip) {
     }
 }
 
-// Hann-windowed samples of both channels summed over the frames [from, to).
-std::vector<double> windowed(const std::vector<float>& stereo, std::size_t from, std::size_t to) {
-    std::vector<double> out(to - from);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const double hann =
-            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(out.size()));
-        out[i] = hann * (stereo[2 * (from + i)] + stereo[2 * (from + i) + 1]);
-    }
-    return out;
-}
-
-double magnitude(const std::vector<double>& signal, double hz, double rate) {
-    const double c = 2 * std::cos(2 * std::numbers::pi * hz / rate);
-    double s1 = 0;
-    double s2 = 0;
-    for (const double x : signal) {
-        const double s = x + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
-}
-
-// The frequency of the strongest spectral peak within half an octave of `near`: a scan at the
-// window's resolution, which lands inside the peak's main lobe, then a golden-section search on its
-// top.
-double peakHertz(const std::vector<double>& signal, double rate, double near) {
-    const double step = rate / static_cast<double>(signal.size());
-    double best = near;
-    double strongest = 0;
-    for (double hz = near / std::numbers::sqrt2; hz <= near * std::numbers::sqrt2; hz += step) {
-        const double m = magnitude(signal, hz, rate);
-        if (m > strongest) {
-            strongest = m;
-            best = hz;
-        }
-    }
-    const double golden = (std::sqrt(5.0) - 1) / 2;
-    double a = best - step;
-    double b = best + step;
-    while (b - a > 1e-4) {
-        const double x1 = b - golden * (b - a);
-        const double x2 = a + golden * (b - a);
-        if (magnitude(signal, x1, rate) < magnitude(signal, x2, rate)) {
-            a = x1;
-        } else {
-            b = x2;
-        }
-    }
-    return (a + b) / 2;
-}
-
-// A low, a middle and a high note, each rendered for 24 interrupts, sound within 20 cents of what
+// A low, a middle and a high note, each rendered for 15 interrupts, sound within 20 cents of what
 // the chip makes of the published period: its clock over 16 times the period.
 TEST(ZxToneTables, EachTrackerSoundsAtItsTablesPitch) {
     constexpr std::int32_t kRate = 48000;
-    constexpr int kRows = 8;
+    constexpr int kRows = 5;
     constexpr double kNoteSeconds = kRows * 3 / 50.0;
     const std::vector<std::size_t> picked = {1, 5, 8}; // C-2, A-4, E-6
     for (const Tracker& tracker : trackers()) {
@@ -440,8 +387,8 @@ TEST(ZxToneTables, EachTrackerSoundsAtItsTablesPitch) {
             const double expected = test::toneHertz(tracker.periods[picked[n]]);
             const auto from = static_cast<std::size_t>((static_cast<double>(n) * kNoteSeconds + 0.05) * kRate);
             const auto to = static_cast<std::size_t>((static_cast<double>(n + 1) * kNoteSeconds - 0.03) * kRate);
-            const double measured = peakHertz(windowed(stereo, from, to), kRate, expected);
-            EXPECT_NEAR(1200 * std::log2(measured / expected), 0, 20) << "note " << notes[n];
+            EXPECT_NEAR(test::cents(test::peakFrequency(stereo, kRate, 20, 16000, from, to), expected), 0, 20)
+                << "note " << notes[n];
         }
     }
 }
