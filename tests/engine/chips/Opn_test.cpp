@@ -114,7 +114,7 @@ TEST(Opn, SsgTonePeriodsGiveThePitchOfEachChip) {
                 opn.write(0, 8 + voice, 15);
                 const std::vector<float> out = render(opn, static_cast<std::size_t>(opn.rate() / 5));
                 const double expected = chip.clock / chip.divider / (16.0 * period);
-                EXPECT_NEAR(cents(peakFrequency(out, opn.rate(), 20, 16000), expected), 0.0, 20.0)
+                EXPECT_NEAR(cents(peakFrequency(out, opn.rate(), 10, 16000), expected), 0.0, 20.0)
                     << static_cast<int>(chip.model) << " at " << chip.clock << " Hz, voice " << voice << " period "
                     << period;
             }

@@ -445,7 +445,7 @@ TEST(S98Decoder, EveryChipTypeAndClockPlaysItsNotesAtTheirPitch) {
         const std::size_t frames = kRate * kNoteTicks / 1000;
         for (std::size_t i = 0; i < row.notes.size(); ++i) {
             const double hz =
-                test::peakFrequency(out, kRate, 20, 16000, i * frames + frames / 8, (i + 1) * frames - frames / 16);
+                test::peakFrequency(out, kRate, 10, 16000, i * frames + frames / 8, (i + 1) * frames - frames / 16);
             EXPECT_NEAR(test::cents(hz, row.notes[i].hz), 0.0, 20.0)
                 << "type " << row.type << " at " << row.clock << " Hz, note " << i << ": " << hz << " Hz for "
                 << row.notes[i].hz;
