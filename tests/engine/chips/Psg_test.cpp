@@ -1,5 +1,7 @@
 #include "chips/Psg.h"
 
+#include "support/Pitch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,16 +105,29 @@ TEST(Psg, ToneRegistersGiveTheirPitch) {
             ASSERT_EQ(out[i] > 0.1f, high) << c.period << " at " << i;
         }
     }
-    // At an ordinary rate: count the rising edges of one second.
-    Psg psg(Model::Ay8910, 1773400, 48000);
-    soloA(psg, true, false, 15);
-    setTone(psg, 0, 252);
-    const auto out = leftOf(psg, 48000);
-    int rises = 0;
-    for (std::size_t i = 1; i < out.size(); ++i) {
-        rises += out[i - 1] < 1.0f / 6 && out[i] >= 1.0f / 6;
+}
+
+// At an ordinary output rate, every voice of both chips at the clocks machines give them plays a
+// table of periods over the whole range at the data sheets' clock / (16 × period).
+TEST(Psg, TonePeriodsSoundAtTheDataSheetPitchOverTheRange) {
+    constexpr double kRate = 44100;
+    for (Model model : {Model::Ay8910, Model::Ym2149}) {
+        for (double clock : {1000000.0, 1773400.0, 1789772.0, 2000000.0}) {
+            int voice = 0;
+            for (std::uint32_t period : {4095u, 3000u, 2000u, 1000u, 500u, 284u, 142u, 71u, 36u, 18u, 9u}) {
+                voice = (voice + 1) % 3;
+                Psg psg(model, clock, kRate);
+                psg.write(7, static_cast<std::uint8_t>(0x3F & ~(1 << voice)));
+                psg.write(8 + voice, 15);
+                setTone(psg, voice, period);
+                std::vector<float> out(2 * static_cast<std::size_t>(kRate / 4));
+                psg.render(out.data(), out.size() / 2);
+                const double expected = clock / (16.0 * period);
+                EXPECT_NEAR(test::cents(test::peakFrequency(out, kRate, 10, 20000), expected), 0.0, 20.0)
+                    << static_cast<int>(model) << " at " << clock << " Hz, voice " << voice << " period " << period;
+            }
+        }
     }
-    EXPECT_NEAR(rises, 440, 1);
 }
 
 TEST(Psg, CoarseTuneKeepsFourBitsAndReadsBack) {

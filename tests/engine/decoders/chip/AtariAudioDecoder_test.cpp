@@ -1,6 +1,7 @@
 #include "decoders/chip/AtariAudioDecoder.h"
 
 #include "YmFiles.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,33 @@ TEST(AtariAudioDecoder, ClockOfTheFileSetsThePitch) {
     const auto out = renderFrames(*open(makeYm(tune)), kRate);
     EXPECT_GT(level(out, 220.05), 0.02);
     EXPECT_LT(level(out, 440.1), 0.002);
+}
+
+// At the chip clocks YM files give (an Atari ST's 2 MHz, an Amstrad CPC's 1 MHz, a ZX Spectrum's
+// 1.7734 MHz), a table of periods over the range, each for ten frames on voices A, B and C in turn,
+// sounds at the data sheet's clock / (16 × period).
+TEST(AtariAudioDecoder, TonePeriodsSoundAtTheClockOfTheFileOverTheRange) {
+    const std::uint32_t periods[] = {3000, 2000, 1000, 568, 284, 142, 71, 36, 18};
+    for (std::uint32_t clock : {2000000u, 1000000u, 1773400u}) {
+        YmTune tune;
+        tune.magic = "YM6!";
+        tune.clock = clock;
+        for (std::size_t i = 0; i < std::size(periods); ++i) {
+            std::uint32_t voices[3] = {};
+            voices[i % 3] = periods[i];
+            for (int frame = 0; frame < 10; ++frame) {
+                tune.frames.push_back(toneFrame(voices[0], voices[1], voices[2]));
+            }
+        }
+        const auto out = renderFrames(*open(makeYm(tune)), 2 * kRate);
+        const std::size_t frames = kRate / 5;
+        for (std::size_t i = 0; i < std::size(periods); ++i) {
+            const double heard =
+                test::peakFrequency(out, kRate, 20, 16000, i * frames + frames / 8, (i + 1) * frames - 100);
+            EXPECT_NEAR(test::cents(heard, clock / (16.0 * periods[i])), 0.0, 20.0)
+                << clock << " Hz, period " << periods[i];
+        }
+    }
 }
 
 TEST(AtariAudioDecoder, MutingEachVoiceRemovesIt) {
