@@ -56,8 +56,8 @@ TEST(Opn, FnumberAndBlockGiveThePitchOfEachChip) {
         double clock;
     };
     const Clocked chips[] = {
-        {Model::Ym2203, kOpnClock},  {Model::Ym2203, 1228800.0}, {Model::Ym2608, kOpnaClock},
-        {Model::Ym2608, 8000000.0},  {Model::Ym2612, kOpn2Clock}, {Model::Ym2612, 7600489.0},
+        {Model::Ym2203, kOpnClock}, {Model::Ym2203, 1228800.0},  {Model::Ym2608, kOpnaClock},
+        {Model::Ym2608, 8000000.0}, {Model::Ym2612, kOpn2Clock}, {Model::Ym2612, 7600489.0},
     };
     struct Note {
         int channel;
@@ -67,7 +67,7 @@ TEST(Opn, FnumberAndBlockGiveThePitchOfEachChip) {
     };
     const Note notes[] = {
         {0, 1200, 1, 1}, {1, 900, 2, 1}, {2, 1040, 3, 1}, {0, 1040, 4, 1}, {3, 1040, 2, 3},
-        {4, 1500, 5, 1}, {5, 700, 6, 0}, {1, 618, 6, 2}, {2, 1040, 7, 1}, {0, 2000, 7, 1},
+        {4, 1500, 5, 1}, {5, 700, 6, 0}, {1, 618, 6, 2},  {2, 1040, 7, 1}, {0, 2000, 7, 1},
     };
     for (const Clocked& chip : chips) {
         const double rate = chip.clock / (chip.model == Model::Ym2203 ? 72 : 144);

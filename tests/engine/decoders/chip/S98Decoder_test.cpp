@@ -381,10 +381,10 @@ std::vector<RefNote> opnNotes(double fs) {
 }
 
 std::vector<RefNote> opmNotes(double clock) {
-    const std::map<int, int> semitoneAboveCSharp = {{0, 0}, {1, 1},  {2, 2},   {4, 3},   {5, 4},   {6, 5},
-                                                    {8, 6}, {9, 7},  {10, 8},  {12, 9},  {13, 10}, {14, 11}};
+    const std::map<int, int> semitoneAboveCSharp = {{0, 0}, {1, 1}, {2, 2},  {4, 3},  {5, 4},   {6, 5},
+                                                    {8, 6}, {9, 7}, {10, 8}, {12, 9}, {13, 10}, {14, 11}};
     std::vector<RefNote> notes;
-    const std::pair<int, int> codes[] = {{0x1A, 0}, {0x24, 0}, {0x2E, 0}, {0x3A, 32}, {0x4A, 0},
+    const std::pair<int, int> codes[] = {{0x1A, 0},  {0x24, 0}, {0x2E, 0},  {0x3A, 32}, {0x4A, 0},
                                          {0x51, 16}, {0x60, 0}, {0x6C, 48}, {0x7A, 0}};
     for (const auto& [kc, kf] : codes) {
         const double semitones = (semitoneAboveCSharp.at(kc & 15) - 8) + kf / 64.0;
@@ -405,12 +405,12 @@ TEST(S98Decoder, EveryChipTypeAndClockPlaysItsNotesAtTheirPitch) {
         std::vector<RefNote> notes;
     };
     const Row rows[] = {
-        {1, 1996800, Voice::Psg, psgNotes(1996800, 1)},   {1, 2000000, Voice::Psg, psgNotes(2000000, 1)},
-        {1, 1789772, Voice::Psg, psgNotes(1789772, 1)},   {15, 1773400, Voice::Psg, psgNotes(1773400, 1)},
-        {15, 1000000, Voice::Psg, psgNotes(1000000, 1)},  {2, 3993600, Voice::Psg, psgNotes(3993600, 2)},
-        {2, 1228800, Voice::Psg, psgNotes(1228800, 2)},   {4, 7987200, Voice::Psg, psgNotes(7987200, 4)},
-        {4, 8000000, Voice::Psg, psgNotes(8000000, 4)},   {2, 3993600, Voice::Opn, opnNotes(3993600 / 72.0)},
-        {2, 1228800, Voice::Opn, opnNotes(1228800 / 72.0)}, {4, 7987200, Voice::Opn, opnNotes(7987200 / 144.0)},
+        {1, 1996800, Voice::Psg, psgNotes(1996800, 1)},      {1, 2000000, Voice::Psg, psgNotes(2000000, 1)},
+        {1, 1789772, Voice::Psg, psgNotes(1789772, 1)},      {15, 1773400, Voice::Psg, psgNotes(1773400, 1)},
+        {15, 1000000, Voice::Psg, psgNotes(1000000, 1)},     {2, 3993600, Voice::Psg, psgNotes(3993600, 2)},
+        {2, 1228800, Voice::Psg, psgNotes(1228800, 2)},      {4, 7987200, Voice::Psg, psgNotes(7987200, 4)},
+        {4, 8000000, Voice::Psg, psgNotes(8000000, 4)},      {2, 3993600, Voice::Opn, opnNotes(3993600 / 72.0)},
+        {2, 1228800, Voice::Opn, opnNotes(1228800 / 72.0)},  {4, 7987200, Voice::Opn, opnNotes(7987200 / 144.0)},
         {4, 8000000, Voice::Opn, opnNotes(8000000 / 144.0)}, {3, 7670453, Voice::Opn, opnNotes(7670453 / 144.0)},
         {3, 7600489, Voice::Opn, opnNotes(7600489 / 144.0)}, {5, 4000000, Voice::Opm, opmNotes(4000000)},
         {5, 3579545, Voice::Opm, opmNotes(3579545)},
