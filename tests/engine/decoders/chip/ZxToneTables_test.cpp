@@ -139,8 +139,10 @@ Bytes stpNotes(const std::vector<int>& notes, int rows) {
     return test::makeStp(spec);
 }
 
-Bytes ascNotes(const std::vector<int>& notes, int rows) {
+// Version 0 of ASC Sound Master saves no loop position.
+Bytes ascNotes(const std::vector<int>& notes, int rows, int version) {
     test::AscSpec spec;
+    spec.version = version;
     auto [a, rest] = channels(
         notes, [&](int note) { return test::ascNote(note, 0, 0, rows); }, test::ascRest(rows));
     a.push_back(0xFF);
@@ -278,6 +280,10 @@ Make pt3(const std::string& version, int table) {
     return [=](const std::vector<int>& notes, int rows) { return pt3Notes(notes, rows, version, table); };
 }
 
+Make asc(int version) {
+    return [=](const std::vector<int>& notes, int rows) { return ascNotes(notes, rows, version); };
+}
+
 Make ftc(const std::string& editor, std::uint8_t table) {
     return [=](const std::vector<int>& notes, int rows) { return ftcNotes(notes, rows, editor, table); };
 }
@@ -334,7 +340,8 @@ std::vector<Tracker> trackers() {
         {"ST1", st1Notes, zx::readSt1, kNotes, soundTracker},
         {"ST3", st3Notes, zx::readSt3, kNotes, soundTracker},
         {"STP", stpNotes, zx::readStp, kNotes, soundTracker},
-        {"ASC", ascNotes, zx::readAsc, kAscNotes, ascSoundMaster},
+        {"ASC", asc(1), zx::readAsc, kAscNotes, ascSoundMaster},
+        {"AS0", asc(0), zx::readAsc, kAscNotes, ascSoundMaster},
         {"PSC", pscNotes, zx::readPsc, kAscNotes, ascSoundMaster},
         {"SQT",
          sqtNotes,
