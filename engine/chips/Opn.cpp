@@ -47,7 +47,7 @@ Opn::Opn(Model model, double clock, std::span<const std::uint8_t> rhythmRom)
         throw std::invalid_argument("OPN clock out of range");
     }
     if (model != Model::Ym2612) {
-        psg_.emplace(Psg::Model::Ym2149, clock / (model == Model::Ym2203 ? 4.0 : 8.0), rate_);
+        psg_.emplace(Psg::Model::Ym2149, clock / (model == Model::Ym2203 ? 2.0 : 4.0), rate_);
         psgDc_.emplace(rate_);
     }
     if (model == Model::Ym2608) {

@@ -18,8 +18,9 @@ namespace qz::chips {
 // the YM2608 (OPNA: six FM channels, the SSG, the rhythm section from its ROM and ADPCM-B, with
 // the LFO and stereo) and the YM2612 (OPN2: six FM channels with LFO, stereo and the DAC in place
 // of channel 6). One output frame per FM sample: clock / 72 for the YM2203, clock / 144 for the
-// others. The SSG runs at a quarter of the YM2203's clock and an eighth of the YM2608's (the chips'
-// default prescalers). One owner, one thread.
+// others. The SSG sounds as a YM2149 at half the YM2203's clock and a quarter of the YM2608's (the
+// chips' default prescalers), so that a YM2608 at 7,987,200 Hz and a YM2203 at 3,993,600 Hz play
+// an SSG note as a YM2149 at 1,996,800 Hz does. One owner, one thread.
 class Opn {
 public:
     enum class Model { Ym2203, Ym2608, Ym2612 };

@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -139,8 +140,7 @@ int signed5(std::uint8_t b) {
 class AscTracker : public RowPlayer {
 public:
     AscTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : RowPlayer(bytes, header.version == 1 ? "ASC" : "AS0"), header_(header), table_(soundTrackerPeriods()),
-          tempo_(header.tempo) {
+        : RowPlayer(bytes, header.version == 1 ? "ASC" : "AS0"), header_(header), tempo_(header.tempo) {
         start(header.count, header.loop);
     }
 
@@ -231,7 +231,7 @@ private:
         }
     }
 
-    int period(int note) const { return table_[static_cast<std::size_t>(std::clamp(note, 0, 0x55))]; }
+    int period(int note) const { return kAscSoundMasterTable[static_cast<std::size_t>(std::clamp(note, 0, 0x55))]; }
 
     void apply(const Cell& cell, Channel& ch) {
         if (cell.enabled) {
@@ -421,7 +421,6 @@ private:
     }
 
     Header header_;
-    std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;
     int row_ = 0;
     std::array<Channel, 3> channels_{};

@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -25,9 +26,8 @@ constexpr std::size_t kMaxLines = 80;
 constexpr int kMaxRows = 64;
 constexpr std::uint8_t kEnd = 0xFF;
 
-// A note table sign of 2 names Fast Tracker's own table, 1 and ';' Sound Tracker's and Pro
-// Tracker 2's, which differ by a few units.
-constexpr std::uint8_t kFastTrackerTable = 2;
+constexpr std::size_t kEditorVersion = 67; // the last two digits of the editor's name, "1.07"
+constexpr std::uint8_t kOwnTableSign = 2;
 
 struct Layout {
     std::size_t count = 0;    // positions
@@ -72,6 +72,17 @@ std::optional<Layout> layoutOf(const std::vector<std::uint8_t>& bytes) {
         ++layout.entries;
     }
     return std::nullopt;
+}
+
+// Fast Tracker 1.07 and later play their own table for a module whose sign asks for it and Sound
+// Tracker's for any other; earlier versions knew only Pro Tracker 2's.
+const ToneTable& noteTable(const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t tens = bytes[kEditorVersion];
+    const std::uint8_t units = bytes[kEditorVersion + 1];
+    if (tens != '0' || units < '7' || units > '9') {
+        return kProTracker2Table;
+    }
+    return bytes[kTableSign] == kOwnTableSign ? kFastTrackerTable : kSoundTrackerTable;
 }
 
 bool plausible(const std::vector<std::uint8_t>& bytes, const Layout& layout) {
@@ -139,10 +150,7 @@ int step(int& sum, int delta, bool keep) {
 class FtcTracker : public RowPlayer {
 public:
     FtcTracker(const std::vector<std::uint8_t>& bytes, const Layout& layout)
-        : RowPlayer(bytes, "FTC"), layout_(layout),
-          table_(bytes[kTableSign] == kFastTrackerTable ? equalTemperedPeriods(kSpectrumClock, 445.8)
-                                                        : soundTrackerPeriods()),
-          tempo_(bytes[kTempo]) {
+        : RowPlayer(bytes, "FTC"), layout_(layout), table_(noteTable(bytes)), tempo_(bytes[kTempo]) {
         // Before the first note, every channel stands past the end of sample 0.
         for (Channel& ch : channels_) {
             ch.sample.line = sample(0).lines;
@@ -372,7 +380,7 @@ private:
     }
 
     Layout layout_;
-    std::array<std::uint16_t, 96> table_;
+    const ToneTable& table_;
     int tempo_ = 3;
     int row_ = 0;
     int transposition_ = 0;

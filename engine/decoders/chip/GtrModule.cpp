@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -87,7 +88,7 @@ struct Channel : PatternCursor {
 class GtrTracker : public RowPlayer {
 public:
     GtrTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : RowPlayer(bytes, "GTR"), header_(header), table_(soundTrackerPeriods()), tempo_(bytes[kTempo]) {
+        : RowPlayer(bytes, "GTR"), header_(header), tempo_(bytes[kTempo]) {
         start(header.count, bytes[kLoop]);
     }
 
@@ -235,7 +236,7 @@ private:
             const int vibrato = byteAt(line + 2) | byteAt(line + 3) << 8;
             const int shift = orn.lines > 0 ? static_cast<std::int8_t>(byteAt(orn.at + ch.ornamentLine % 256)) : 0;
             const int note = std::clamp(ch.note + shift, 0, 95);
-            const int tone = (table_[static_cast<std::size_t>(note)] + vibrato) & 0xFFF;
+            const int tone = (kProTracker2Table[static_cast<std::size_t>(note)] + vibrato) & 0xFFF;
             chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
             chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
             int amplitude = std::clamp(level - ch.attenuation, 0, 255) & 15;
@@ -257,7 +258,6 @@ private:
     }
 
     Header header_;
-    std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;
     int row_ = 0;
     std::array<Channel, 3> channels_{};

@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -146,7 +147,7 @@ struct Channel : PatternCursor {
 class PscTracker : public RowPlayer {
 public:
     PscTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : RowPlayer(bytes, "PSC"), header_(header), table_(soundTrackerPeriods()), tempo_(header.tempo) {
+        : RowPlayer(bytes, "PSC"), header_(header), tempo_(header.tempo) {
         std::size_t at = header_.positions;
         while (module_.at(at + 1) != kEndMark) {
             ++count_;
@@ -246,7 +247,7 @@ private:
         }
     }
 
-    int period(int note) const { return table_[static_cast<std::size_t>(std::clamp(note, 0, 95))]; }
+    int period(int note) const { return kAscSoundMasterTable[static_cast<std::size_t>(std::clamp(note, 0, 0x55))]; }
 
     void apply(const Cell<Command>& cell, Channel& ch) {
         const auto oldTone = static_cast<std::uint16_t>(period(ch.note) + ch.toneSum + ch.sliding);
@@ -443,7 +444,6 @@ private:
     }
 
     Header header_;
-    std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;
     std::size_t count_ = 0;
     int row_ = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -106,7 +107,7 @@ struct Channel : PatternCursor {
 class PsmTracker : public RowPlayer {
 public:
     PsmTracker(const std::vector<std::uint8_t>& bytes, const Header& header)
-        : RowPlayer(bytes, "PSM"), header_(header), table_(equalTemperedPeriods(kSpectrumClock, 440)) {
+        : RowPlayer(bytes, "PSM"), header_(header) {
         start(header.count, header.loop);
     }
 
@@ -191,7 +192,7 @@ private:
         }
     }
 
-    int period(int note) const { return table_[static_cast<std::size_t>(std::clamp(note, 0, 95))]; }
+    int period(int note) const { return kProSoundMakerTable[static_cast<std::size_t>(std::clamp(note, 0, 95))]; }
 
     void apply(const Cell<Command>& cell, Channel& ch) {
         if (cell.enabled) {
@@ -353,7 +354,6 @@ private:
     }
 
     Header header_;
-    std::array<std::uint16_t, 96> table_;
     int tempo_ = 3;
     int row_ = 0;
     int transposition_ = 0;

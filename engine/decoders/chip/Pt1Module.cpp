@@ -1,6 +1,7 @@
 #include "decoders/chip/Pt1Module.h"
 
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ struct Channel : PatternCursor {
 class Pt1Tracker : public RowPlayer {
 public:
     explicit Pt1Tracker(const std::vector<std::uint8_t>& bytes)
-        : RowPlayer(bytes, "PT1"), table_(soundTrackerPeriods()), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
+        : RowPlayer(bytes, "PT1"), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
         module_.need(0, kPositionsAt);
         positions_ = proTrackerPositions(module_, kPositionsAt);
         patterns_ = module_.le16(kPatternsPointer);
@@ -109,7 +110,7 @@ private:
                 // The ornament steps with the sample.
                 const int shift = static_cast<std::int8_t>(module_.at(ch.ornament + ch.samplePos));
                 const int note = std::clamp(ch.note + shift, 0, 95);
-                const int tone = (offset + table_[static_cast<std::size_t>(note)]) & 0xFFF;
+                const int tone = (offset + kProTracker1Table[static_cast<std::size_t>(note)]) & 0xFFF;
                 chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
                 chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
 
@@ -125,7 +126,6 @@ private:
         }
     }
 
-    std::array<std::uint16_t, 96> table_;
     int tempo_;
     std::vector<std::uint8_t> positions_;
     std::size_t patterns_ = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +44,7 @@ struct Channel : PatternCursor {
 class Pt2Tracker : public RowPlayer {
 public:
     explicit Pt2Tracker(const std::vector<std::uint8_t>& bytes)
-        : RowPlayer(bytes, "PT2"), table_(soundTrackerPeriods()), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
+        : RowPlayer(bytes, "PT2"), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
         module_.need(0, kPositionsAt);
         positions_ = proTrackerPositions(module_, kPositionsAt);
         patterns_ = module_.le16(kPatternsPointer);
@@ -132,8 +133,8 @@ private:
             }
         }
         if (slideSet && ch.slide == Slide::Portamento) {
-            ch.toneDelta =
-                std::abs(table_[static_cast<std::size_t>(ch.slideToNote)] - table_[static_cast<std::size_t>(ch.note)]);
+            ch.toneDelta = std::abs(kProTracker2Table[static_cast<std::size_t>(ch.slideToNote)] -
+                                    kProTracker2Table[static_cast<std::size_t>(ch.note)]);
             if (ch.slideToNote > ch.note) {
                 ch.slideStep = -ch.slideStep;
             }
@@ -160,7 +161,7 @@ private:
                 int offset = (b1 & 0x0F) << 8 | module_.at(line + 2);
                 offset = (b0 & 0x04) != 0 ? offset : -offset;
                 const int note = std::clamp(ch.note + ornamentShift(ch), 0, 95);
-                const int tone = (offset + ch.toneSliding + table_[static_cast<std::size_t>(note)]) & 0xFFF;
+                const int tone = (offset + ch.toneSliding + kProTracker2Table[static_cast<std::size_t>(note)]) & 0xFFF;
                 chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
                 chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
                 slideTone(ch);
@@ -201,7 +202,6 @@ private:
         }
     }
 
-    std::array<std::uint16_t, 96> table_;
     int tempo_;
     std::vector<std::uint8_t> positions_;
     std::size_t patterns_ = 0;

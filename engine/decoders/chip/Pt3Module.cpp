@@ -1,5 +1,7 @@
 #include "decoders/chip/Pt3Module.h"
 
+#include "decoders/chip/ZxToneTables.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -38,18 +40,6 @@ std::array<std::size_t, 2> turboSoundSizes(const std::vector<std::uint8_t>& byte
         return {0, 0};
     }
     return {first, second};
-}
-
-// Note tables 0 to 3. Table 1 is the one inherited from Sound Tracker.
-std::array<std::uint16_t, 96> noteTable(int number) {
-    switch (number) {
-    case 1:
-        return soundTrackerPeriods();
-    case 2:
-        return equalTemperedPeriods(1750000, 440);
-    default:
-        return equalTemperedPeriods(kSpectrumClock, 440);
-    }
 }
 
 struct Channel {
@@ -91,7 +81,7 @@ public:
         module_.need(0, kHeaderSize);
         const std::uint8_t digit = module_.at(13);
         version_ = digit >= '0' && digit <= '9' ? digit - '0' : 6;
-        table_ = noteTable(module_.at(0x63) & 3);
+        table_ = proTracker3Table(module_.at(0x63) & 3, version_);
         delay_ = module_.at(0x64) == 0 ? 256 : module_.at(0x64);
         for (std::size_t at = 0xC9; module_.at(at) != 0xFF && positions_.size() < 256; ++at) {
             positions_.push_back(module_.at(at) / 3);
@@ -415,7 +405,7 @@ private:
 
     ModuleBytes module_;
     int version_ = 6;
-    std::array<std::uint16_t, 96> table_{};
+    ToneTable table_{};
     int delay_ = 3;
     int delayCounter_ = 1;
     std::vector<std::size_t> positions_;

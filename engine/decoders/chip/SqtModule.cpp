@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -129,7 +130,7 @@ struct Channel {
 class SqtTracker : public RowPlayer {
 public:
     SqtTracker(const std::vector<std::uint8_t>& bytes, const Layout& layout)
-        : RowPlayer(bytes, "SQT"), bytes_(bytes), layout_(layout), table_(equalTemperedPeriods(kSpectrumClock, 436)) {
+        : RowPlayer(bytes, "SQT"), bytes_(bytes), layout_(layout) {
         // The list ends at the first entry with a channel without pattern.
         for (std::size_t at = layout_.positions; at + kEntrySize <= module_.size() && module_.at(at) % 0x80 != 0 &&
                                                  module_.at(at + 2) % 0x80 != 0 && module_.at(at + 4) % 0x80 != 0;
@@ -425,7 +426,7 @@ private:
         }
         note += ch.transposition;
         const int offset = ((line[1] & 0x10) != 0 ? deviation : -deviation) + (ch.glissade != 0 ? ch.sliding : 0);
-        const int tone = (table_[static_cast<std::size_t>(std::clamp(note, 0, 95))] + offset) & 0xFFF;
+        const int tone = (kSqTrackerTable[static_cast<std::size_t>(std::clamp(note, 0, 95))] + offset) & 0xFFF;
         chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
         chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
 
@@ -443,7 +444,6 @@ private:
 
     const std::vector<std::uint8_t>& bytes_;
     Layout layout_;
-    std::array<std::uint16_t, 96> table_;
     std::size_t count_ = 0;
     int row_ = 0;
     int rows_ = 0;

@@ -1,5 +1,7 @@
 #include "decoders/chip/StcModule.h"
 
+#include "decoders/chip/ZxToneTables.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -31,8 +33,7 @@ class StcTracker : public Tracker {
 public:
     StcTracker(std::span<const std::uint8_t> tables, std::span<const std::uint8_t> streams, std::string_view format,
                bool fromChannelC)
-        : module_(tables, format), streams_(streams, format), table_(soundTrackerPeriods()),
-          fromChannelC_(fromChannelC) {
+        : module_(tables, format), streams_(streams, format), fromChannelC_(fromChannelC) {
         module_.need(0, kSamplesAt);
         delay_ = module_.at(0) == 0 ? 256 : module_.at(0);
         positions_ = module_.le16(1);
@@ -195,7 +196,8 @@ private:
                 const int shift = ornament ? static_cast<std::int8_t>(module_.at(*ornament + 1 + index)) : 0;
                 const int note = std::clamp(ch.note + transposition_ + shift, 0, 95);
                 const int tone =
-                    (table_[static_cast<std::size_t>(note)] + ((b1 & 0x20) != 0 ? offset : -offset)) & 0xFFF;
+                    (kSoundTrackerTable[static_cast<std::size_t>(note)] + ((b1 & 0x20) != 0 ? offset : -offset)) &
+                    0xFFF;
                 chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
                 chip.regs[2 * c + 1] = static_cast<std::uint8_t>(tone >> 8);
                 amplitude = static_cast<std::uint8_t>((b0 & 0x0F) | (ch.envelope ? 0x10 : 0));
@@ -220,7 +222,6 @@ private:
 
     ModuleBytes module_;
     ModuleBytes streams_;
-    std::array<std::uint16_t, 96> table_;
     bool fromChannelC_ = false;
     int delay_ = 1;
     int delayCounter_ = 1;

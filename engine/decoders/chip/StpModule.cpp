@@ -2,6 +2,7 @@
 
 #include "core/Decoder.h"
 #include "decoders/chip/ZxRowPlayer.h"
+#include "decoders/chip/ZxToneTables.h"
 
 #include <algorithm>
 #include <array>
@@ -84,8 +85,7 @@ class StpTracker : public RowPlayer {
 public:
     // `bytes` is the unlinked module, which outlives the tracker.
     explicit StpTracker(const std::vector<std::uint8_t>& bytes)
-        : RowPlayer(bytes, "STP"), ksaId_(hasKsaId(bytes)), table_(soundTrackerPeriods()),
-          tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
+        : RowPlayer(bytes, "STP"), ksaId_(hasKsaId(bytes)), tempo_(module_.at(0) == 0 ? 256 : module_.at(0)) {
         positions_ = module_.le16(1);
         patterns_ = module_.le16(3);
         ornaments_ = module_.le16(5);
@@ -169,7 +169,7 @@ private:
                 const std::uint8_t b1 = module_.at(line + 1);
                 ch.toneSliding += ch.glide;
                 const int note = std::clamp(ch.note + transposition_ + (ch.envelope ? 0 : ornamentShift(ch)), 0, 95);
-                const int tone = (table_[static_cast<std::size_t>(note)] + ch.toneSliding +
+                const int tone = (kSoundTrackerTable[static_cast<std::size_t>(note)] + ch.toneSliding +
                                   static_cast<std::int16_t>(module_.le16(line + 2))) &
                                  0xFFF;
                 chip.regs[2 * c] = static_cast<std::uint8_t>(tone);
@@ -205,7 +205,6 @@ private:
     }
 
     bool ksaId_;
-    std::array<std::uint16_t, 96> table_;
     int tempo_;
     std::size_t positions_ = 0;
     std::size_t patterns_ = 0;

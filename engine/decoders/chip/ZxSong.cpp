@@ -134,17 +134,4 @@ bool listLeadsToPatternTable(const std::vector<std::uint8_t>& bytes, std::size_t
     return patterns + 6 * (highest + 1) <= bytes.size();
 }
 
-std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4) {
-    std::array<std::uint16_t, 96> periods{};
-    for (std::size_t i = 0; i < periods.size(); ++i) {
-        const double hertz = a4 * std::pow(2.0, (static_cast<double>(i) - 45) / 12);
-        periods[i] = static_cast<std::uint16_t>(std::clamp(std::lround(clock / (16 * hertz)), 1L, 4095L));
-    }
-    return periods;
-}
-
-std::array<std::uint16_t, 96> soundTrackerPeriods() {
-    return equalTemperedPeriods(kSpectrumClock, 440 * std::pow(2.0, -2.0 / 12));
-}
-
 } // namespace qz::zx

@@ -92,9 +92,4 @@ std::vector<std::uint8_t> proTrackerPositions(const ModuleBytes& module, std::si
 // pattern, which holds every pattern it names.
 bool listLeadsToPatternTable(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t patterns);
 
-// 96 tone periods from C-1 up, equal-tempered with A-4 (index 45) at `a4` hertz on a chip of `clock`.
-std::array<std::uint16_t, 96> equalTemperedPeriods(double clock, double a4);
-// Sound Tracker's table, which later trackers kept: a whole tone below the scale.
-std::array<std::uint16_t, 96> soundTrackerPeriods();
-
 } // namespace qz::zx

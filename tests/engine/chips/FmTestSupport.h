@@ -34,10 +34,6 @@ inline double frequencyOf(const std::vector<float>& samples, double rate) {
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
-inline double cents(double measured, double expected) {
-    return 1200.0 * std::log2(measured / expected);
-}
-
 inline double rms(const std::vector<float>& samples) {
     double sum = 0;
     for (float s : samples) {

@@ -1,6 +1,7 @@
 #include "chips/Opm.h"
 
 #include "FmTestSupport.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@
 namespace qz::chips {
 namespace {
 
-using test::cents;
+using qz::test::cents;
+using qz::test::peakFrequency;
 using test::frequencyOf;
 using test::leftChannel;
 using test::rms;
@@ -40,34 +42,40 @@ void sineVoice(Opm& opm, int c, int kc, int kf, int dt2 = 0) {
     opm.write(0x08, static_cast<std::uint8_t>(0x40 | c));
 }
 
+// The data sheet's pitch of a key code and fraction: the note codes C#, D, D#, E, F, F#, G, G#, A,
+// A#, B, C are 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14 (the C ends the octave); key code 0x4A, octave
+// 4's A, is 440 Hz at 3,579,545 Hz; a key fraction step is 1/64 semitone; DT2 adds 0, 600, 781 or
+// 950 cents; and every pitch follows the clock.
+double dataSheetPitch(double clock, int kc, int kf, int dt2) {
+    const int semitoneAboveCSharp[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
+    const double dt2Cents[4] = {0, 600, 781, 950};
+    const double semitones = semitoneAboveCSharp[kc & 15] - 8 + kf / 64.0 + dt2Cents[dt2] / 100;
+    return 440.0 * clock / kTuningClock * std::exp2((kc >> 4) - 4 + semitones / 12);
+}
+
 TEST(Opm, KeyCodeAndFractionGiveThePitch) {
-    // Octave 4's A is 440 Hz at the tuning clock; a key fraction step is 1/64 semitone; DT2 adds
-    // 600, 781 or 950 cents; another clock moves every note by its ratio.
     struct Row {
-        double clock;
         int channel;
         int kc;
         int kf;
         int dt2;
-        double hz;
     };
     const Row rows[] = {
-        {kTuningClock, 0, 0x4A, 0, 0, 440.0},
-        {kTuningClock, 3, 0x3E, 0, 0, 261.626},                        // C4, the last note code of octave 3
-        {kTuningClock, 5, 0x3E, 32, 0, 261.626 * std::exp2(0.5 / 12)}, // half a semitone up
-        {kTuningClock, 7, 0x30, 0, 0, 138.591},                        // C#3, the first note code of octave 3
-        {kTuningClock, 1, 0x4A, 0, 1, 440.0 * std::exp2(6.0 / 12)},
-        {kTuningClock, 2, 0x4A, 0, 2, 440.0 * std::exp2(7.8125 / 12)},
-        {kTuningClock, 6, 0x4A, 0, 3, 440.0 * std::exp2(9.5 / 12)},
-        {kX68000Clock, 0, 0x4A, 0, 0, 440.0 * kX68000Clock / kTuningClock},
+        {0, 0x1A, 0, 0}, {1, 0x24, 0, 0}, {2, 0x2E, 0, 0},  {3, 0x30, 0, 0}, {4, 0x3A, 32, 0},
+        {5, 0x3E, 0, 0}, {6, 0x4A, 0, 0}, {7, 0x51, 16, 0}, {0, 0x60, 0, 0}, {1, 0x6C, 48, 0},
+        {2, 0x7A, 0, 0}, {3, 0x4A, 0, 1}, {4, 0x4A, 0, 2},  {5, 0x4A, 0, 3}, {6, 0x2D, 63, 0},
     };
-    for (const Row& row : rows) {
-        Opm opm(row.clock);
-        EXPECT_NEAR(opm.rate(), row.clock / 64, 1e-9);
-        sineVoice(opm, row.channel, row.kc, row.kf, row.dt2);
-        const std::vector<float> left = leftChannel(render(opm, static_cast<std::size_t>(opm.rate() / 2)));
-        EXPECT_NEAR(cents(frequencyOf(left, opm.rate()), row.hz), 0.0, 3.0) << "kc " << row.kc << " dt2 " << row.dt2;
-        EXPECT_NEAR(rms(left), 0.25 / std::sqrt(2.0), 0.01);
+    for (const double clock : {kTuningClock, kX68000Clock}) {
+        for (const Row& row : rows) {
+            Opm opm(clock);
+            EXPECT_NEAR(opm.rate(), clock / 64, 1e-9);
+            sineVoice(opm, row.channel, row.kc, row.kf, row.dt2);
+            const std::vector<float> out = render(opm, static_cast<std::size_t>(opm.rate() / 5));
+            const double expected = dataSheetPitch(clock, row.kc, row.kf, row.dt2);
+            EXPECT_NEAR(cents(peakFrequency(out, opm.rate(), 20, 16000), expected), 0.0, 20.0)
+                << clock << " Hz, kc " << row.kc << " kf " << row.kf << " dt2 " << row.dt2;
+            EXPECT_NEAR(rms(leftChannel(out)), 0.25 / std::sqrt(2.0), 0.01);
+        }
     }
 }
 

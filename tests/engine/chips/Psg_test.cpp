@@ -1,5 +1,8 @@
 #include "chips/Psg.h"
 
+#include "GmeRendering.h"
+#include "support/Pitch.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,16 +106,72 @@ TEST(Psg, ToneRegistersGiveTheirPitch) {
             ASSERT_EQ(out[i] > 0.1f, high) << c.period << " at " << i;
         }
     }
-    // At an ordinary rate: count the rising edges of one second.
-    Psg psg(Model::Ay8910, 1773400, 48000);
-    soloA(psg, true, false, 15);
-    setTone(psg, 0, 252);
-    const auto out = leftOf(psg, 48000);
-    int rises = 0;
-    for (std::size_t i = 1; i < out.size(); ++i) {
-        rises += out[i - 1] < 1.0f / 6 && out[i] >= 1.0f / 6;
+}
+
+// At an ordinary output rate, every voice of both chips at the clocks machines give them plays a
+// table of periods over the whole range at the data sheets' clock / (16 × period).
+TEST(Psg, TonePeriodsSoundAtTheDataSheetPitchOverTheRange) {
+    constexpr double kRate = 44100;
+    for (Model model : {Model::Ay8910, Model::Ym2149}) {
+        for (double clock : {1000000.0, 1773400.0, 1789772.0, 2000000.0}) {
+            int voice = 0;
+            for (std::uint32_t period : {4095u, 3000u, 2000u, 1000u, 500u, 284u, 142u, 71u, 36u, 18u, 9u}) {
+                voice = (voice + 1) % 3;
+                Psg psg(model, clock, kRate);
+                psg.write(7, static_cast<std::uint8_t>(0x3F & ~(1 << voice)));
+                psg.write(8 + voice, 15);
+                setTone(psg, voice, period);
+                std::vector<float> out(2 * static_cast<std::size_t>(kRate / 4));
+                psg.render(out.data(), out.size() / 2);
+                const double expected = clock / (16.0 * period);
+                EXPECT_NEAR(test::cents(test::peakFrequency(out, kRate, 10, 20000), expected), 0.0, 20.0)
+                    << static_cast<int>(model) << " at " << clock << " Hz, voice " << voice << " period " << period;
+            }
+        }
     }
-    EXPECT_NEAR(rises, 440, 1);
+}
+
+// An MSX music file (KSS) whose init routine writes the PSG's registers through the MSX's ports
+// 0xA0 and 0xA1 and returns; its play routine does nothing.
+std::vector<std::uint8_t> msxPsgFile(const std::vector<std::pair<int, int>>& writes) {
+    constexpr std::uint16_t kLoad = 0x4000;
+    std::vector<std::uint8_t> code = {0xC9}; // play: ret
+    for (const auto& [reg, value] : writes) {
+        // ld a,reg; out (0xA0),a; ld a,value; out (0xA1),a
+        code.insert(code.end(), {0x3E, static_cast<std::uint8_t>(reg), 0xD3, 0xA0, 0x3E,
+                                 static_cast<std::uint8_t>(value), 0xD3, 0xA1});
+    }
+    code.push_back(0xC9);
+    std::vector<std::uint8_t> file = {'K', 'S', 'C', 'C'};
+    const std::uint16_t header[] = {kLoad, static_cast<std::uint16_t>(code.size()), kLoad + 1, kLoad};
+    for (std::uint16_t value : header) {
+        file.push_back(static_cast<std::uint8_t>(value));
+        file.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    file.insert(file.end(), {0, 0, 0, 0}); // no banks, no sound chips beyond the PSG
+    file.insert(file.end(), code.begin(), code.end());
+    return file;
+}
+
+// game-music-emu's own AY-3-8910, the MSX's PSG at 3579545 / 2 Hz, plays the same register writes
+// at the same pitch as ours, over the range.
+TEST(Psg, TonesSoundAsGameMusicEmusPsgPlaysThem) {
+    constexpr int kRate = 44100;
+    constexpr double kMsxClock = 3579545.0 / 2;
+    for (std::uint32_t period : {3000u, 1000u, 500u, 254u, 127u, 64u, 32u, 16u}) {
+        const std::vector<std::pair<int, int>> writes = {
+            {0, static_cast<int>(period & 0xFF)}, {1, static_cast<int>(period >> 8)}, {7, 0xBE}, {8, 15}};
+        const std::vector<float> theirs = test::renderWithGme(msxPsgFile(writes), kRate, kRate / 4);
+        Psg psg(Model::Ay8910, kMsxClock, kRate);
+        for (const auto& [reg, value] : writes) {
+            psg.write(reg, static_cast<std::uint8_t>(value));
+        }
+        std::vector<float> ours(2 * kRate / 4);
+        psg.render(ours.data(), ours.size() / 2);
+        const double expected = test::peakFrequency(theirs, kRate, 10, 20000, kRate / 40);
+        EXPECT_NEAR(test::cents(test::peakFrequency(ours, kRate, 10, 20000), expected), 0.0, 20.0)
+            << "period " << period << ", game-music-emu at " << expected << " Hz";
+    }
 }
 
 TEST(Psg, CoarseTuneKeepsFourBitsAndReadsBack) {

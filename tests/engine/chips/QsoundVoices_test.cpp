@@ -1,6 +1,11 @@
 #include "chips/QsoundVoices.h"
 
+#include "support/Pitch.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace qz::chips {
 namespace {
@@ -119,6 +124,38 @@ TEST(QsoundVoices, SamplesBeyondTheRomAreSilent) {
     start(chip, {.index = 5, .bank = 0x80FF, .address = 0xFFF0, .rate = 0x7FFF, .loop = 0, .end = 0});
     for (const auto& frame : run(chip, 64)) {
         EXPECT_EQ(frame, std::make_pair(0, 0));
+    }
+}
+
+// The chip's documented pitch register: 0x1000 steps one sample per output sample, at the DSP's
+// 60 MHz / 2496 = 24038.46 Hz, and the pitch scales with it. A looped sine of n samples at register
+// value r thus sounds at 24038.46 × r / 4096 / n Hz, over a table spanning the voices' range.
+TEST(QsoundVoices, PitchRegisterSetsTheFrequencyOfALoopedSample) {
+    constexpr double kOutputRate = 60000000.0 / 2496;
+    const struct {
+        std::uint16_t length; // samples of one sine period
+        std::uint16_t rate;
+    } rows[] = {
+        {256, 0x0200}, {256, 0x0800}, {128, 0x1000}, {64, 0x0C00}, {64, 0x1000},
+        {32, 0x1000},  {32, 0x1800},  {16, 0x2000},  {16, 0x3000}, {8, 0x1800},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::uint8_t> samples(0x10000 + row.length);
+        for (std::size_t i = 0; i < row.length; ++i) {
+            samples[0x10000 + i] = static_cast<std::uint8_t>(
+                std::lround(100 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / row.length)));
+        }
+        QsoundVoices chip(samples);
+        start(chip,
+              {.index = 7, .bank = 0x8001, .address = 0, .rate = row.rate, .loop = row.length, .end = row.length});
+        std::vector<float> out;
+        for (const auto& [left, right] : run(chip, static_cast<int>(kOutputRate / 4))) {
+            out.push_back(static_cast<float>(left) / 32768);
+            out.push_back(static_cast<float>(right) / 32768);
+        }
+        const double expected = kOutputRate * row.rate / 4096.0 / row.length;
+        EXPECT_NEAR(test::cents(test::peakFrequency(out, kOutputRate, 10, 12000), expected), 0.0, 20.0)
+            << row.length << " samples at " << row.rate;
     }
 }
 

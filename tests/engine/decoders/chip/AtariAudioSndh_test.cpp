@@ -3,10 +3,12 @@
 #include "ChipTestSupport.h"
 #include "SndhFiles.h"
 #include "core/SourceFile.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace qz {
 namespace {
@@ -245,6 +247,66 @@ TEST(AtariAudioSndh, UnknownLengthPlaysThreeMinutesWithAFade) {
     const double full = rms(out, 0, kRate / 2);
     EXPECT_NEAR(rms(out, 3 * kRate + kRate / 2 - 2400, 3 * kRate + kRate / 2 + 2400) / full, 0.5, 0.1);
     EXPECT_LT(rms(out, 6 * kRate - 480, 6 * kRate), full * 0.02);
+}
+
+// The ST's sound from outside the emulation: its YM2149 runs at 2 MHz and sounds at
+// 2000000 / (16 × period); the STE's DMA sound plays at 6258, 12517, 25033 or 50066 Hz, so a looped
+// sine of 32 samples sounds at a 32nd of that. The replay steps voice A through a table of periods
+// over the chip's range, ten calls (0.2 s) each; subsong k plays the DMA sine at the k-th rate.
+TEST(AtariAudioSndh, PsgPeriodsAndDmaRatesSoundAtTheMachinesPitch) {
+    const int periods[] = {3000, 2000, 1000, 568, 284, 142, 71, 36, 18};
+    const double dmaRates[] = {6258, 12517, 25033, 50066};
+    std::string table = "periods: .short ";
+    for (int period : periods) {
+        table += std::to_string(period) + (period == periods[std::size(periods) - 1] ? "\n" : ",");
+    }
+    std::string sine = " .even\nsample: .byte ";
+    for (int i = 0; i < 32; ++i) {
+        sine += std::to_string(std::lround(100 * std::sin(2 * std::numbers::pi * i / 32))) + (i < 31 ? "," : "\n");
+    }
+    const SndhSource source{
+        " .asciz \"##04\"\n .asciz \"TC50\"\n .ascii \"TIME\"\n .short 2,1,1,1\n",
+        " move.l #0x07003e00,0xffff8800\n" // mixer: tone A only
+        " move.l #0x08000f00,0xffff8800\n" // volume A 15
+        " lea calls(%pc),%a1\n clr.w (%a1)\n"
+        " move.l #0xffff8900,%a0\n"
+        " lea sample(%pc),%a1\n move.l %a1,%d1\n"
+        " move.b %d1,7(%a0)\n lsr.l #8,%d1\n move.b %d1,5(%a0)\n lsr.l #8,%d1\n move.b %d1,3(%a0)\n"
+        " lea sample+32(%pc),%a1\n move.l %a1,%d1\n"
+        " move.b %d1,0x13(%a0)\n lsr.l #8,%d1\n move.b %d1,0x11(%a0)\n lsr.l #8,%d1\n move.b %d1,0xf(%a0)\n"
+        " subq.b #1,%d0\n or.b #0x80,%d0\n move.b %d0,0x21(%a0)\n" // mono at the subsong's rate
+        " move.b #3,1(%a0)",                                       // play, looped
+        " lea calls(%pc),%a1\n"
+        " moveq #0,%d0\n move.w (%a1),%d0\n addq.w #1,(%a1)\n"
+        " divu #10,%d0\n cmp.w #9,%d0\n bcc.s 1f\n"
+        " add.w %d0,%d0\n lea periods(%pc),%a2\n move.w (%a2,%d0.w),%d1\n"
+        " move.l #0xffff8800,%a0\n"
+        " move.b #0,(%a0)\n move.b %d1,2(%a0)\n lsr.w #8,%d1\n move.b #1,(%a0)\n move.b %d1,2(%a0)\n"
+        "1:",
+        "calls: .short 0\n" + table + sine,
+    };
+    const Bytes file = makeSndh(source);
+    auto decoder = open(file);
+    decoder->selectSubsong(0);
+    decoder->setChannelMuted(3, true);
+    const auto notes = renderFrames(*decoder, 2 * kRate);
+    const std::size_t frames = kRate / 5;
+    for (std::size_t i = 0; i < std::size(periods); ++i) {
+        const double expected = 2000000.0 / (16 * periods[i]);
+        const double heard =
+            test::peakFrequency(notes, kRate, 20, 16000, i * frames + frames / 8, (i + 1) * frames - 200);
+        EXPECT_NEAR(test::cents(heard, expected), 0.0, 20.0) << "period " << periods[i];
+    }
+    for (std::int32_t subsong = 0; subsong < 4; ++subsong) {
+        auto dma = open(file);
+        dma->selectSubsong(subsong);
+        for (std::int32_t voice = 0; voice < 3; ++voice) {
+            dma->setChannelMuted(voice, true);
+        }
+        const auto out = renderFrames(*dma, kRate / 2);
+        const double expected = dmaRates[subsong] / 32;
+        EXPECT_NEAR(test::cents(test::peakFrequency(out, kRate, 20, 16000), expected), 0.0, 20.0) << subsong;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "decoders/chip/MdxDecoder.h"
 
 #include "MdxFiles.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,47 @@ TEST(MdxDecoder, EachFmTrackPlaysItsNoteForItsLengthAndMutesAlone) {
                 EXPECT_GT(heard, kHeard) << muted << " " << t;
             }
         }
+    }
+}
+
+// The pitch of a note over the whole range, from outside the driver: the MDX format names note
+// byte 0x80 + n as the note n + 3 semitones above octave 0's C (0x80 is o0d+, 0x80 + 54 is o4a), and
+// its driver writes it, with the detune in 1/64 semitone, as the YM2151's key code of octave n / 12
+// and the (n % 12)-th note code from C#, and the key fraction. The YM2151's data sheet: note codes
+// C#, D, D#, E, F, F#, G, G#, A, A#, B, C are 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14; key code 0x4A
+// is 440 Hz at 3,579,545 Hz; a key fraction step is 1/64 semitone; the pitch follows the clock, which
+// is 4 MHz on the X68000. So each note sounds about 7.7 cents below its equal-tempered name.
+TEST(MdxDecoder, NotesSoundAtTheirKeyCodesPitchOverTheRange) {
+    const int noteCodes[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+    const auto dataSheetPitch = [](int kc, int kf) {
+        const int semitoneAboveCSharp[16] = {0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1};
+        const double semitones = semitoneAboveCSharp[kc & 15] - 8 + kf / 64.0;
+        return 440.0 * 4000000.0 / 3579545.0 * std::exp2((kc >> 4) - 4 + semitones / 12);
+    };
+    const struct {
+        int note;
+        int detune;
+    } notes[] = {{6, 0}, {17, 0}, {29, 32}, {40, 0}, {54, 0}, {60, -16}, {71, 0}, {83, 48}, {90, 0}};
+    constexpr int kTicks = 24;
+    MdxSpec spec;
+    spec.tracks[0].voice(1);
+    for (const auto& n : notes) {
+        spec.tracks[0].detune(n.detune).note(n.note, kTicks);
+    }
+    const std::vector<float> all = renderAll(*open(spec));
+    for (std::size_t i = 0; i < std::size(notes); ++i) {
+        const int pitch = notes[i].note * 64 + notes[i].detune;
+        const int semitone = pitch / 64;
+        const int kc = (semitone / 12) << 4 | noteCodes[semitone % 12];
+        const double expected = dataSheetPitch(kc, pitch % 64);
+        const double named = 440.0 * std::exp2((notes[i].note + notes[i].detune / 64.0 - 54) / 12);
+        EXPECT_NEAR(test::cents(expected, named), -7.7, 0.1);
+        const double start = tickSeconds(kTicks * static_cast<double>(i));
+        const double heard =
+            test::peakFrequency(all, kRate, 20, 12000, static_cast<std::size_t>((start + 0.04) * kRate),
+                                static_cast<std::size_t>((start + tickSeconds(kTicks) - 0.02) * kRate));
+        EXPECT_NEAR(test::cents(heard, expected), 0.0, 20.0)
+            << "note " << notes[i].note << " detune " << notes[i].detune;
     }
 }
 

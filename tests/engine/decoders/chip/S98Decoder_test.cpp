@@ -2,10 +2,12 @@
 
 #include "S98Files.h"
 #include "core/DecoderRegistry.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace qz {
 namespace {
@@ -30,10 +32,11 @@ std::unique_ptr<Decoder> open(const S98Spec& spec) {
 }
 
 // Three PSGs, each with one voice at 440, 625 and 833.3 Hz from its own clock: a YM2149 at 2 MHz, an
-// AY-3-8910 at 1 MHz and the SSG of a YM2203 at 8 MHz, which runs at a quarter of it. Three seconds.
+// AY-3-8910 at 1 MHz and the SSG of a YM2203 at 4 MHz, which sounds as a YM2149 at half of it.
+// Three seconds.
 S98Spec threePsgs() {
     S98Spec spec;
-    spec.devices = {{1, 2000000}, {15, 1000000}, {2, 8000000}};
+    spec.devices = {{1, 2000000}, {15, 1000000}, {2, 4000000}};
     spec.tag = textBytes("[S98]title=Three\nartist=Quaverlark\n");
     spec.stream.tone(0, 0, 284).tone(1, 1, 100, 0x3D).tone(2, 2, 150, 0x3B).wait(3000).end();
     return spec;
@@ -110,7 +113,7 @@ TEST(S98Decoder, MutingCountsThroughTheChips) {
 TEST(S98Decoder, DefaultDeviceAndUnsupportedChips) {
     S98Spec v0;
     v0.version = 0;
-    v0.stream.tone(0, 0, 142).wait(100).end(); // 1 s of 10 ms ticks on the YM2608's SSG
+    v0.stream.tone(0, 0, 284).wait(100).end(); // 1 s of 10 ms ticks on the YM2608's SSG
     auto opna = open(v0);
     EXPECT_EQ(describe(opna->info()), describe({.backend = "s98",
                                                 .format = "S98 v0",
@@ -121,7 +124,7 @@ TEST(S98Decoder, DefaultDeviceAndUnsupportedChips) {
                                                 .duration = 1.0}));
     EXPECT_EQ(opna->channels(), (std::vector<std::string>{"FM 1", "FM 2", "FM 3", "FM 4", "FM 5", "FM 6", "SSG 1",
                                                           "SSG 2", "SSG 3", "Ritmo", "ADPCM"}));
-    // 7987200 / 8 / (16 × 142): the SSG of a PC-98 board, tuned as on a PC-88's YM2203.
+    // 7987200 / 4 / (16 × 284): the SSG of a PC-98 board.
     EXPECT_GT(level(renderFrames(*opna, kRate), 439.4), 0.01);
 
     S98Spec fm;
@@ -341,6 +344,137 @@ TEST(S98Decoder, FmLogSeeksAndLoops) {
     };
     EXPECT_NEAR(window(8.0) / window(2.5), 0.5, 0.03);
     EXPECT_LT(window(12.79), 0.03 * window(2.5));
+}
+
+// The notes of one chip's test: each plays kNoteTicks and is measured on the rendered audio.
+struct RefNote {
+    std::uint32_t a; // tone period, F-number or key code
+    int b;           // block or key fraction; unused for a tone period
+    double hz;       // what the chip's data sheet gives
+};
+
+constexpr int kNoteTicks = 200; // of 1 ms
+
+// The pitch the data sheets give. PSG: clock / (16 × period), where the SSG of a YM2203 counts as a
+// YM2149 at half the chip's clock and that of a YM2608 at a quarter of it (so that both sound as a
+// YM2149 at 1,996,800 Hz at their usual clocks). OPN family: F-number × 2^(block − 1) × fs / 2^20
+// with fs = clock / 72 on the YM2203 and clock / 144 on the YM2608 and YM2612. YM2151: the note
+// codes C#, D, D#, E, F, F#, G, G#, A, A#, B, C are 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14; key code
+// 0x4A (octave 4, A) is 440 Hz at 3,579,545 Hz, a key fraction step is 1/64 semitone, and every
+// pitch follows the clock.
+std::vector<RefNote> psgNotes(double clock, double divider) {
+    std::vector<RefNote> notes;
+    for (std::uint32_t period : {2000u, 1136u, 568u, 379u, 284u, 142u, 71u, 36u, 18u}) {
+        notes.push_back({period, 0, clock / divider / (16.0 * period)});
+    }
+    return notes;
+}
+
+std::vector<RefNote> opnNotes(double fs) {
+    std::vector<RefNote> notes;
+    const std::pair<std::uint32_t, int> pitches[] = {{1200, 1}, {900, 2}, {1040, 3}, {700, 4}, {1040, 4},
+                                                     {1500, 5}, {618, 6}, {1040, 7}, {2000, 7}};
+    for (const auto& [fnumber, block] : pitches) {
+        notes.push_back({fnumber, block, fnumber * std::exp2(block - 1) * fs / 1048576.0});
+    }
+    return notes;
+}
+
+std::vector<RefNote> opmNotes(double clock) {
+    const std::map<int, int> semitoneAboveCSharp = {{0, 0}, {1, 1}, {2, 2},  {4, 3},  {5, 4},   {6, 5},
+                                                    {8, 6}, {9, 7}, {10, 8}, {12, 9}, {13, 10}, {14, 11}};
+    std::vector<RefNote> notes;
+    const std::pair<int, int> codes[] = {{0x1A, 0},  {0x24, 0}, {0x2E, 0},  {0x3A, 32}, {0x4A, 0},
+                                         {0x51, 16}, {0x60, 0}, {0x6C, 48}, {0x7A, 0}};
+    for (const auto& [kc, kf] : codes) {
+        const double semitones = (semitoneAboveCSharp.at(kc & 15) - 8) + kf / 64.0;
+        const double hz = 440.0 * clock / 3579545.0 * std::exp2((kc >> 4) - 4 + semitones / 12);
+        notes.push_back({static_cast<std::uint32_t>(kc), kf, hz});
+    }
+    return notes;
+}
+
+// Every chip type the player emulates, at the clocks machines give it, plays a table of notes over
+// its range at the pitch of its data sheet, on its FM channels and on its SSG.
+TEST(S98Decoder, EveryChipTypeAndClockPlaysItsNotesAtTheirPitch) {
+    enum class Voice { Psg, Opn, Opm };
+    struct Row {
+        std::uint32_t type;
+        std::uint32_t clock;
+        Voice voice;
+        std::vector<RefNote> notes;
+    };
+    const Row rows[] = {
+        {1, 1996800, Voice::Psg, psgNotes(1996800, 1)},      {1, 2000000, Voice::Psg, psgNotes(2000000, 1)},
+        {1, 1789772, Voice::Psg, psgNotes(1789772, 1)},      {15, 1773400, Voice::Psg, psgNotes(1773400, 1)},
+        {15, 1000000, Voice::Psg, psgNotes(1000000, 1)},     {2, 3993600, Voice::Psg, psgNotes(3993600, 2)},
+        {2, 1228800, Voice::Psg, psgNotes(1228800, 2)},      {4, 7987200, Voice::Psg, psgNotes(7987200, 4)},
+        {4, 8000000, Voice::Psg, psgNotes(8000000, 4)},      {2, 3993600, Voice::Opn, opnNotes(3993600 / 72.0)},
+        {2, 1228800, Voice::Opn, opnNotes(1228800 / 72.0)},  {4, 7987200, Voice::Opn, opnNotes(7987200 / 144.0)},
+        {4, 8000000, Voice::Opn, opnNotes(8000000 / 144.0)}, {3, 7670453, Voice::Opn, opnNotes(7670453 / 144.0)},
+        {3, 7600489, Voice::Opn, opnNotes(7600489 / 144.0)}, {5, 4000000, Voice::Opm, opmNotes(4000000)},
+        {5, 3579545, Voice::Opm, opmNotes(3579545)},
+    };
+    for (const Row& row : rows) {
+        S98Spec spec;
+        spec.devices = {{row.type, row.clock}};
+        for (std::size_t i = 0; i < row.notes.size(); ++i) {
+            const RefNote& note = row.notes[i];
+            switch (row.voice) {
+            case Voice::Psg:
+                spec.stream.tone(0, 0, note.a);
+                break;
+            case Voice::Opn:
+                if (i == 0) {
+                    spec.stream.opnSine(0, 0, note.a, note.b);
+                } else {
+                    spec.stream.opnPitch(0, 0, note.a, note.b);
+                }
+                break;
+            case Voice::Opm:
+                if (i == 0) {
+                    spec.stream.opmSine(0, 0, static_cast<int>(note.a));
+                }
+                spec.stream.write(0, 0, 0x28, static_cast<int>(note.a)).write(0, 0, 0x30, note.b << 2);
+                break;
+            }
+            spec.stream.wait(kNoteTicks);
+        }
+        spec.stream.end();
+        const auto out = renderFrames(*open(spec), kRate * 10);
+        const std::size_t frames = kRate * kNoteTicks / 1000;
+        for (std::size_t i = 0; i < row.notes.size(); ++i) {
+            const double hz =
+                test::peakFrequency(out, kRate, 10, 16000, i * frames + frames / 8, (i + 1) * frames - frames / 16);
+            EXPECT_NEAR(test::cents(hz, row.notes[i].hz), 0.0, 20.0)
+                << "type " << row.type << " at " << row.clock << " Hz, note " << i << ": " << hz << " Hz for "
+                << row.notes[i].hz;
+        }
+    }
+}
+
+// A YM2608 at 7,987,200 Hz, a YM2203 at 3,993,600 Hz and a YM2149 at 1,996,800 Hz play the same
+// SSG writes alike.
+TEST(S98Decoder, SsgOfEveryOpnPlaysAsTheYm2149) {
+    const auto play = [](std::uint32_t type, std::uint32_t clock) {
+        S98Spec spec;
+        spec.devices = {{type, clock}};
+        spec.stream.tone(0, 0, 142).tone(0, 1, 284, 0x3C).write(0, 0, 9, 12).wait(500).end();
+        return renderFrames(*open(spec), kRate);
+    };
+    const std::vector<float> ym2149 = play(1, 1996800);
+    // The example pitches: period 142 at 878.9 Hz, 284 at 439.4 Hz.
+    EXPECT_NEAR(test::cents(test::peakFrequency(ym2149, kRate, 600, 1200), 3993600.0 / 2 / (16 * 142)), 0.0, 20.0);
+    EXPECT_NEAR(test::cents(test::peakFrequency(ym2149, kRate, 300, 600), 7987200.0 / 4 / (16 * 284)), 0.0, 20.0);
+    for (const auto& [type, clock] : {std::pair{2u, 3993600u}, std::pair{4u, 7987200u}}) {
+        const std::vector<float> ssg = play(type, clock);
+        ASSERT_EQ(ssg.size(), ym2149.size());
+        double difference = 0;
+        for (std::size_t i = 0; i < ssg.size(); ++i) {
+            difference = std::max(difference, static_cast<double>(std::fabs(ssg[i] - ym2149[i])));
+        }
+        EXPECT_LT(difference, 1e-4) << type;
+    }
 }
 
 } // namespace

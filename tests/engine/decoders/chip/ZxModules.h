@@ -4,7 +4,6 @@
 #include "ChipTestSupport.h"
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,9 @@ namespace qz::test {
 
 inline constexpr double kSpectrumClock = 1773400;
 
-// Equal-tempered pitch of a tracker note, C-1 being 0 and A-4 (440 Hz) 45.
-inline double noteHertz(int note) {
-    return 440 * std::pow(2.0, (note - 45) / 12.0);
+// The pitch of a tone period on the Spectrum's chip, which counts 16 clock cycles a step.
+inline double toneHertz(int period) {
+    return kSpectrumClock / (16.0 * period);
 }
 
 // A Pro Tracker 3 module. Each pattern holds the bytes of its three channels; channel A's bytes
@@ -603,7 +602,8 @@ struct FtcSpec {
     int address = 0x8000;
     int tempo = 3;
     int loop = 0;
-    std::uint8_t table = 2; // Fast Tracker's own note table
+    std::uint8_t table = 2;                    // Fast Tracker's own note table
+    std::string editor = "Fast Tracker v1.07"; // 18 characters, ending with the version
     std::string title;
     std::vector<std::vector<Bytes>> patterns;
     std::vector<std::pair<int, int>> positions;
@@ -634,7 +634,7 @@ inline Bytes ftcRest(int rows) {
 inline Bytes makeFtc(const FtcSpec& spec) {
     std::string id = "Module: " + (spec.title + std::string(42, ' ')).substr(0, 42);
     id += static_cast<char>(spec.table);
-    id += "Fast Tracker 1.0  ";
+    id += spec.editor;
     Bytes out(id.begin(), id.end());
     out.resize(212);
     out[69] = static_cast<std::uint8_t>(spec.tempo);

@@ -12,9 +12,9 @@ namespace qz {
 namespace {
 
 using test::Bytes;
-using test::noteHertz;
 using test::renderFrames;
 using test::sourceOf;
+using test::toneHertz;
 
 constexpr std::int32_t kRate = 48000;
 
@@ -181,8 +181,9 @@ test::StpSpec stpSpec() {
 
 std::vector<Tune> tunes() {
     std::vector<Tune> result;
+    // Pro Tracker 3.4's table 3 on: 122 for A-5, 163 for E-5, 82 for E-6.
     result.push_back(
-        {"tune.pt3", test::makePt3(pt3Spec()), "PT3", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+        {"tune.pt3", test::makePt3(pt3Spec()), "PT3", 3, 0, toneHertz(122), toneHertz(163), 0.96, 1.92, 0.96});
 
     // The second chip plays a fifth above on its voice A, from a module that loops on its own.
     test::Pt3Spec second = pt3Spec();
@@ -193,7 +194,7 @@ std::vector<Tune> tunes() {
     first.patterns[0][0] = test::withEnd(test::pt3Rest(16));
     first.patterns[1][0] = test::withEnd(test::pt3Rest(16));
     result.push_back({"tune.ts", test::makeTurboSound(test::makePt3(first), test::makePt3(second)), "TS", 6, 3,
-                      noteHertz(64), noteHertz(64), 0.96, 1.92, 0.96});
+                      toneHertz(82), toneHertz(82), 0.96, 1.92, 0.96});
 
     test::PsgStream psg;
     psg.tone(1, 252).interrupts(50).tone(1, 168).interrupts(75);
@@ -204,9 +205,10 @@ std::vector<Tune> tunes() {
     const std::string text = test::vortexModule("0,L1", test::vortexPattern(0, "A-4 1.1F ....", 16) +
                                                             test::vortexPattern(1, "E-5 1.0F ....", 16));
     result.push_back(
-        {"tune.txt", Bytes(text.begin(), text.end()), "TXT", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+        {"tune.txt", Bytes(text.begin(), text.end()), "TXT", 3, 0, toneHertz(122), toneHertz(163), 0.96, 1.92, 0.96});
 
-    // Sound Tracker's table sits a tone low; the second position transposes its pattern up a tone.
+    // The second position transposes its pattern up a tone. Sound Tracker's table: 142 for A-5, 189
+    // for E-5.
     test::StcSpec stc;
     const Bytes stcRest = test::stcRest(16);
     stc.patterns = {{test::stcNote(45, 1, 1, 16), stcRest, stcRest}, {test::stcNote(50, 1, 0, 16), stcRest, stcRest}};
@@ -217,10 +219,10 @@ std::vector<Tune> tunes() {
     stc.samples = {test::stcToneSample(1)};
     stc.ornaments = {test::stcOrnament(0, 0), test::stcOrnament(1, 12)};
     result.push_back(
-        {"tune.stc", test::makeStc(stc), "STC", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0, true, false});
+        {"tune.stc", test::makeStc(stc), "STC", 3, 0, toneHertz(142), toneHertz(189), 0.96, 1.92, 0, true, false});
 
     // Uncompiled: G#-3 an octave up by effect F's ornament 1, then C#-4 with ornament 0 by effect 1,
-    // transposed up a tone; Sound Tracker's table, a tone low.
+    // transposed up a tone: Sound Tracker's table holds 150 for G#-5, 200 for D#-5.
     test::St1Spec st1;
     st1.samples = {test::st1ToneSample()};
     st1.ornaments = {Bytes(32, 0), Bytes(32, 12)};
@@ -229,7 +231,7 @@ std::vector<Tune> tunes() {
     test::putSt1Cell(st1.patterns[1], 0, 0, test::st1Note(3, true, 4), 0, 1, 0);
     st1.positions = {{1, 0}, {2, 2}};
     result.push_back(
-        {"tune.st1", test::makeSt1(st1), "ST1", 3, 0, noteHertz(54), noteHertz(49), 0.96, 1.92, 0, true, false});
+        {"tune.st1", test::makeSt1(st1), "ST1", 3, 0, toneHertz(150), toneHertz(200), 0.96, 1.92, 0, true, false});
 
     // The compiled module's streams behind KSA's tables, linked to a load address, with its title.
     test::St3Spec st3;
@@ -242,41 +244,39 @@ std::vector<Tune> tunes() {
     st3.samples = {test::st3ToneSample()};
     st3.ornaments = {Bytes(32, 0), Bytes(32, 12)};
     result.push_back(
-        {"tune.st3", test::makeSt3(st3), "ST3", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0, true, true, ""});
+        {"tune.st3", test::makeSt3(st3), "ST3", 3, 0, toneHertz(142), toneHertz(189), 0.96, 1.92, 0, true, true, ""});
 
-    // ASC Sound Master's table starts a tone below C-1 too; version 0 loops to the start.
+    // ASC Sound Master's table: 126 for B-5, 168 for F#-5. Version 0 loops to the start.
     for (const int version : {1, 0}) {
         const test::AscSpec asc = ascSpec(version);
         result.push_back({version == 1 ? "tune.asc" : "tune.as0", test::makeAsc(asc), version == 1 ? "ASC" : "AS0", 3,
-                          0, noteHertz(57), noteHertz(52), 0.96, 1.92, version == 1 ? 0.96 : 0});
+                          0, toneHertz(126), toneHertz(168), 0.96, 1.92, version == 1 ? 0.96 : 0});
     }
 
-    // SQ-Tracker's table is tuned to A at 436 Hz; its positions last as long as channel C's pattern.
-    const double sqtTuning = 436.0 / 440;
-    result.push_back({"tune.sqt", test::makeSqt(sqtSpec()), "SQT", 3, 0, sqtTuning * noteHertz(57),
-                      sqtTuning * noteHertz(52), 0.96, 1.92, 0.96, true, false});
+    // SQ-Tracker's table: 127 for A-5, 170 for E-5. Its positions last as long as channel C's pattern.
+    result.push_back({"tune.sqt", test::makeSqt(sqtSpec()), "SQT", 3, 0, toneHertz(127), toneHertz(170), 0.96, 1.92,
+                      0.96, true, false});
 
     // Pro Sound Creator plays on ASC's table; its ornaments move the note itself.
     result.push_back(
-        {"tune.psc", test::makePsc(pscSpec()), "PSC", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+        {"tune.psc", test::makePsc(pscSpec()), "PSC", 3, 0, toneHertz(126), toneHertz(168), 0.96, 1.92, 0.96});
 
-    // Fast Tracker's own table is tuned to A at 445.8 Hz; the second position transposes a tone up.
-    const double ftcTuning = 445.8 / 440;
-    result.push_back({"tune.ftc", test::makeFtc(ftcSpec()), "FTC", 3, 0, ftcTuning * noteHertz(57),
-                      ftcTuning * noteHertz(52), 0.96, 1.92, 0.96, true, true, ""});
+    // Fast Tracker's own table: 124 for A-5, 166 for E-5; the second position transposes a tone up.
+    result.push_back({"tune.ftc", test::makeFtc(ftcSpec()), "FTC", 3, 0, toneHertz(124), toneHertz(166), 0.96, 1.92,
+                      0.96, true, true, ""});
 
-    // Global Tracker plays on Sound Tracker's table.
-    result.push_back({"tune.gtr", test::makeGtr(gtrSpec()), "GTR", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96,
-                      true, true, ""});
+    // Global Tracker plays on Pro Tracker 2's table: 126 for B-5, 168 for F#-5.
+    result.push_back({"tune.gtr", test::makeGtr(gtrSpec()), "GTR", 3, 0, toneHertz(126), toneHertz(168), 0.96, 1.92,
+                      0.96, true, true, ""});
 
     // Pro Sound Maker counts notes down from 48: 3 below is A-4, 94 below wraps to D-5, which the
-    // second position transposes to E-5.
-    result.push_back({"tune.psm", test::makePsm(psmSpec()), "PSM", 3, 0, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96,
-                      true, true, ""});
+    // second position transposes to E-5. Its table holds 126 for A-5, 168 for E-5.
+    result.push_back({"tune.psm", test::makePsm(psmSpec()), "PSM", 3, 0, toneHertz(126), toneHertz(168), 0.96, 1.92,
+                      0.96, true, true, ""});
 
-    // Pro Tracker 1 and 2 and Sound Tracker Pro: the table a tone low, as Sound Tracker's.
-    result.push_back({"tune.pt2", test::makePt2(pt2Spec()), "PT2", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
-                      true, true, ""});
+    // Pro Tracker 1 and 2 and Sound Tracker Pro: 142 for A-5, 189 for E-5 in each one's table.
+    result.push_back({"tune.pt2", test::makePt2(pt2Spec()), "PT2", 3, 0, toneHertz(142), toneHertz(189), 0.96, 1.92,
+                      0.96, true, true, ""});
 
     test::Pt1Spec pt1;
     const Bytes pt1Rest = test::pt1Rest(16);
@@ -287,12 +287,12 @@ std::vector<Tune> tunes() {
     pt1.loop = 1;
     pt1.samples = {test::pt1ToneSample()};
     pt1.ornaments = {test::pt1Ornament(0), test::pt1Ornament(12)};
-    result.push_back(
-        {"tune.pt1", test::makePt1(pt1), "PT1", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96, true, true, ""});
+    result.push_back({"tune.pt1", test::makePt1(pt1), "PT1", 3, 0, toneHertz(142), toneHertz(189), 0.96, 1.92, 0.96,
+                      true, true, ""});
 
     // The second position transposes its pattern up a tone.
-    result.push_back({"tune.stp", test::makeStp(stpSpec()), "STP", 3, 0, noteHertz(55), noteHertz(50), 0.96, 1.92, 0.96,
-                      true, false});
+    result.push_back({"tune.stp", test::makeStp(stpSpec()), "STP", 3, 0, toneHertz(142), toneHertz(189), 0.96, 1.92,
+                      0.96, true, false});
 
     // Pro Tracker 3.7 with both chips' patterns in one module: the second chip's counted from 0.
     test::Pt3Spec both = pt3Spec();
@@ -302,7 +302,7 @@ std::vector<Tune> tunes() {
     both.patterns.push_back({test::withEnd(test::pt3Rest(16)), pt3Rest, pt3Rest});
     both.patterns.push_back({test::withEnd(test::pt3Rest(16)), pt3Rest, pt3Rest});
     both.order = {3, 2};
-    result.push_back({"tune37.pt3", test::makePt3(both), "TS", 6, 3, noteHertz(57), noteHertz(52), 0.96, 1.92, 0.96});
+    result.push_back({"tune37.pt3", test::makePt3(both), "TS", 6, 3, toneHertz(122), toneHertz(163), 0.96, 1.92, 0.96});
 
     // The CPC's chip runs at 1 MHz.
     std::vector<std::array<std::uint8_t, 14>> cpc(125, std::array<std::uint8_t, 14>{});
@@ -497,7 +497,7 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     wild.samples = {{250, 1, 0x00, 0x8F, 0x00, 0x00}};
     const auto decoder = open(test::makePt3(wild));
     EXPECT_NEAR(*decoder->info().duration, 1.92 + 0.96 + 10, 1e-9);
-    expectPitch(renderFrames(*decoder, kRate), noteHertz(57), 0.1, 0.86);
+    expectPitch(renderFrames(*decoder, kRate), toneHertz(122), 0.1, 0.86);
 
     // A looped part that plays nothing: the module ends after its pass, without fade.
     test::Pt3Spec stuck = pt3Spec();
@@ -553,7 +553,7 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     endless.ornaments[1][2] = 0x80; // the loop starts on the second line and has no end
     const auto wandering = open(test::makeAsc(endless));
     EXPECT_NEAR(*wandering->info().duration, 1.92 + 0.96 + 10, 1e-9);
-    expectPitch(renderFrames(*wandering, kRate), noteHertz(57), 0.1, 0.86);
+    expectPitch(renderFrames(*wandering, kRate), toneHertz(126), 0.1, 0.86);
     test::AscSpec long64 = ascSpec(0);
     long64.patterns = {{{}, test::ascRest(64), test::ascRest(64)}};
     for (int row = 0; row < 100; ++row) {
@@ -587,7 +587,7 @@ TEST(ZxtuneDecoder, HostileModulesFailOrStayBounded) {
     const auto plain = open(test::makePsc(unknownOrnament));
     EXPECT_NEAR(*plain->info().duration, 1.92 + 0.96 + 10, 1e-9);
     plain->seek(1.2);
-    expectPitch(renderFrames(*plain, kRate / 2), noteHertz(52), 0.05, 0.45);
+    expectPitch(renderFrames(*plain, kRate / 2), toneHertz(168), 0.05, 0.45);
 
     // FTC: a pattern saved past the end of the file, a sample longer than the file.
     test::FtcSpec farFtc = ftcSpec();
@@ -694,7 +694,7 @@ TEST(ZxtuneDecoder, HostileTablesOfTheOlderTrackersFailOrStayBounded) {
                   0u)
             << failure;
         const auto decoder = open(c.wild);
-        expectPitch(renderFrames(*decoder, kRate), noteHertz(55), 0.1, 0.86);
+        expectPitch(renderFrames(*decoder, kRate), toneHertz(142), 0.1, 0.86);
         EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("empty", c.emptyFirst)), 55);
         EXPECT_EQ(test::openFailure([&] { return open(c.emptyFirst); }),
                   "modulo " + c.format + " danneggiato: il pattern della posizione 0 è vuoto");
@@ -744,7 +744,7 @@ TEST(ZxtuneDecoder, SoundTrackerSamplesFallSilentOnTheir32ndInterrupt) {
         stc.samples = {sample};
         stc.ornaments = {test::stcOrnament(0, 0)};
         const std::vector<float> all = renderFrames(*open(test::makeStc(stc)), kRate);
-        const double around = level(all, noteHertz(43), 0.56, 0.68);
+        const double around = level(all, toneHertz(284), 0.56, 0.68);
         if (heard) {
             EXPECT_GT(around, 0.005);
         } else {
@@ -923,7 +923,7 @@ TEST(ZxtuneDecoder, UncompiledSoundTrackerFindsItsSavedPatterns) {
         st1.patterns = saved;
         const auto decoder = open(test::makeSt1(st1));
         decoder->seek(1.0);
-        expectPitch(renderFrames(*decoder, kRate / 2), noteHertz(48), 0.05, 0.45);
+        expectPitch(renderFrames(*decoder, kRate / 2), toneHertz(214), 0.05, 0.45);
     }
     st1.patterns = {a4};
     EXPECT_EQ(ZxtuneDecoderFactory().probe(sourceOf("a.st1", test::makeSt1(st1))), 0);
@@ -963,7 +963,7 @@ TEST(ZxtuneDecoder, HostileSoundTrackerFormsFailOrStayBounded) {
     st3.samples = {test::st3Sample(0, 0x8F, 0, 20, 3)};
     const auto backwards = open(test::makeSt3(st3));
     EXPECT_NEAR(*backwards->info().duration, 2 * 0.96 + 10, 1e-9);
-    expectPitch(renderFrames(*backwards, kRate), noteHertz(43), 0.1, 0.86);
+    expectPitch(renderFrames(*backwards, kRate), toneHertz(284), 0.1, 0.86);
 }
 
 } // namespace
