@@ -1,10 +1,9 @@
 #include "support/BuiltinRegistry.h"
 #include "support/FuzzInput.h"
+#include "support/RenderBlocks.h"
 
 #include "core/StartedDecoder.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <vector>
 
@@ -13,22 +12,6 @@
 namespace {
 
 constexpr std::int32_t kRate = 48000;
-constexpr std::uint64_t kBlock = 1024;
-
-void renderBlocks(qz::Decoder& decoder, int blocks) {
-    std::vector<float> out(2 * kBlock);
-    for (int i = 0; i < blocks; ++i) {
-        const std::uint64_t frames = decoder.render(out.data(), kBlock);
-        if (frames > kBlock) {
-            std::fprintf(stderr, "render gave %llu frames for %llu\n", static_cast<unsigned long long>(frames),
-                         static_cast<unsigned long long>(kBlock));
-            std::abort();
-        }
-        if (frames == 0) {
-            return;
-        }
-    }
-}
 
 } // namespace
 
@@ -43,20 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qz::SourceFile source = qz::probeSourceFile(path);
         std::unique_ptr<qz::Decoder> decoder =
             qz::startDecoder(qz::fuzz::builtinRegistry().open(source, qz::OutputSpec{kRate}), kRate);
-        renderBlocks(*decoder, 4);
+        qz::fuzz::renderBlocks(*decoder, 4);
         if (decoder->canSeek()) {
             decoder->seek(seekTo);
-            renderBlocks(*decoder, 2);
+            qz::fuzz::renderBlocks(*decoder, 2);
         }
         const auto channels = static_cast<std::int32_t>(decoder->channels().size());
         if (channels > 0) {
             decoder->setChannelMuted(mute % channels, true);
-            renderBlocks(*decoder, 2);
+            qz::fuzz::renderBlocks(*decoder, 2);
         }
         const std::int32_t subsongs = decoder->info().subsongCount;
         if (subsongs > 1) {
             decoder->selectSubsong(subsong % subsongs);
-            renderBlocks(*decoder, 2);
+            qz::fuzz::renderBlocks(*decoder, 2);
         }
         decoder->position();
     } catch (const std::exception&) {

@@ -3,7 +3,10 @@
 # the licence and the third-party notice.
 set(qz_home "lib/quaverlark")
 install(TARGETS runner RUNTIME DESTINATION "${qz_home}")
-install(TARGETS quaverlark LIBRARY DESTINATION "${qz_home}")
+# The engine and its PlayStation host also install on their own (--component engine): the host must
+# land beside the library, which finds it there.
+install(TARGETS quaverlark LIBRARY DESTINATION "${qz_home}" COMPONENT engine)
+install(TARGETS psfhost RUNTIME DESTINATION "${qz_home}" COMPONENT engine)
 install(TARGETS app LIBRARY DESTINATION "${qz_home}/data")
 install(DIRECTORY "${QZ_BIN_DIR}/data/fonts" DESTINATION "${qz_home}/data")
 install(CODE "

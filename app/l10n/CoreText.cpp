@@ -51,10 +51,17 @@ QString coreMessage(const AppLocalizations& texts, const QString& error) {
     // The engine follows this one with the backends it tried and why each failed.
     if (error.startsWith(u"nessun backend è riuscito ad aprire il file"))
         return texts.coreUnsupportedFile();
-    if (error == u"impossibile aprire il dispositivo audio")
-        return texts.coreNoAudioDevice();
-    if (error == u"impossibile aprire il database della libreria")
-        return texts.coreNoLibraryDatabase();
+    static const std::pair<QStringView, FixedText> exact[] = {
+        {u"impossibile aprire il dispositivo audio", &AppLocalizations::coreNoAudioDevice},
+        {u"impossibile aprire il database della libreria", &AppLocalizations::coreNoLibraryDatabase},
+        {u"l'emulatore PlayStation si è interrotto", &AppLocalizations::corePlayStationStopped},
+        {u"l'emulatore PlayStation non risponde", &AppLocalizations::corePlayStationNotResponding},
+        {u"impossibile avviare l'emulatore PlayStation", &AppLocalizations::corePlayStationNotStarted},
+    };
+    for (const auto& [text, key] : exact) {
+        if (error == text)
+            return (texts.*key)();
+    }
     return error;
 }
 

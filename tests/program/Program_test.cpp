@@ -2,8 +2,10 @@
 // engine on the null audio device, driven as a window manager and a person would. Screenshots of each
 // state go to tests/artefacts in the build folder.
 #include "core/quaverlark.h"
+#include "support/CrossAssembler.h"
 #include "support/Fixtures.h"
 #include "support/QtApp.h"
+#include "support/XsfFiles.h"
 
 #include <QImage>
 #include <QLocalSocket>
@@ -1506,3 +1508,24 @@ TEST_F(Program, InTheRetroSkinAListenerScansSearchesQueuesSkipsAndExportsAnMp3Th
 }
 
 } // namespace
+
+// A PlayStation rip whose program crashes the emulator a moment into the track ends that track only:
+// the queue goes on to the next entry, which plays, and the program runs on.
+TEST_F(Program, APlayStationRipThatCrashesItsEmulatorEndsOnlyItsOwnTrack) {
+    const std::filesystem::path hostile = profile.path() / "hostile.psf";
+    // Some tenths of a second of a counting loop, then a jump to the BIOS's reset vector.
+    qz::test::writeBytes(hostile, qz::test::makeXsf(0x01, qz::test::psxExe(qz::test::assembleMips(
+                                                              "li $t1, 5000000\n"
+                                                              "wait: addiu $t1, $t1, -1\n bnez $t1, wait\n nop\n"
+                                                              "li $t0, 0xBFC00000\n jr $t0\n nop\n"))));
+    const Window window = start({QString::fromStdString(hostile.string()), QString::fromStdString(module)});
+    ASSERT_NE(window, 0U);
+    std::filesystem::create_directories(databaseFile().parent_path());
+    EXPECT_TRUE(eventually([&] { return Database(databaseFile()).setting("app.queue.current") == "1"; }, 30))
+        << "the queue did not go on to the module";
+    pause(1000);
+    EXPECT_EQ(program.state(), QProcess::Running);
+    saveArtefact(grab(display.get(), window), "program-after-crashed-psf");
+    askToClose(display.get(), window);
+    EXPECT_TRUE(endsWithZero());
+}

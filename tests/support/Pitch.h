@@ -80,7 +80,8 @@ inline double peakFrequency(const std::vector<float>& samples, double rate, doub
     }
     mean /= static_cast<double>(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
+        const double hann =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
         windowed[i] = (windowed[i] - mean) * hann;
     }
     std::size_t size = 1;

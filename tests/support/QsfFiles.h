@@ -80,28 +80,6 @@ struct Z80Program {
     }
 };
 
-// One record of a QSF program section: "KEY", "Z80" or "SMP", load offset, size, data.
-inline std::vector<std::uint8_t> qsfRecord(const std::string& tag, std::uint32_t offset,
-                                           const std::vector<std::uint8_t>& data, std::uint32_t size = 0xFFFFFFFF) {
-    std::vector<std::uint8_t> record(tag.begin(), tag.end());
-    const std::uint32_t claimed = size == 0xFFFFFFFF ? static_cast<std::uint32_t>(data.size()) : size;
-    for (const std::uint32_t word : {offset, claimed}) {
-        for (int i = 0; i < 4; ++i) {
-            record.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
-        }
-    }
-    record.insert(record.end(), data.begin(), data.end());
-    return record;
-}
-
-inline std::vector<std::uint8_t> joined(std::initializer_list<std::vector<std::uint8_t>> parts) {
-    std::vector<std::uint8_t> out;
-    for (const auto& part : parts) {
-        out.insert(out.end(), part.begin(), part.end());
-    }
-    return out;
-}
-
 // A square wave of `period` samples, `periods` times over, in signed 8-bit.
 inline std::vector<std::uint8_t> squareSample(int period, int periods) {
     std::vector<std::uint8_t> out;

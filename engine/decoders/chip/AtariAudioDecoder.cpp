@@ -4,15 +4,18 @@
 #include "chips/DcBlocker.h"
 #include "chips/Psg.h"
 #include "core/Text.h"
+#include "decoders/chip/DigimixPlayer.h"
 #include "decoders/chip/IceUnpacker.h"
 #include "decoders/chip/SndhFile.h"
 #include "decoders/chip/YmFile.h"
+#include "decoders/chip/YmTrackerPlayer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <variant>
 
 namespace qz {
 namespace {
@@ -281,6 +284,59 @@ private:
     TrackInfo info_;
 };
 
+// A YM Digimix or YM Tracker tune: no chip voices, only samples, which the fourth channel
+// "Campioni" carries; the chip's three voices are listed as in every YM tune and stay silent.
+template <class Player> class SampledYmDecoder : public Decoder {
+public:
+    SampledYmDecoder(Player player, const OutputSpec& spec, std::string format, const std::string& title,
+                     const std::string& author)
+        : player_(std::move(player)), outputRate_(spec.sampleRate) {
+        info_.backend = "atariaudio";
+        info_.format = std::move(format);
+        info_.platform = "atarist";
+        info_.title = textToUtf8(title);
+        info_.author = textToUtf8(author);
+        info_.duration = static_cast<double>(player_.totalFrames()) / outputRate_;
+    }
+
+    const TrackInfo& info() const override { return info_; }
+
+    void selectSubsong(std::int32_t /*index*/) override { player_.seek(0); }
+
+    std::uint64_t render(float* out, std::uint64_t frames) override {
+        const std::uint64_t made = std::min(frames, player_.totalFrames() - player_.position());
+        player_.render(out, made);
+        if ((muteMask_ & kSamples) != 0) {
+            std::fill(out, out + 2 * made, 0.0f);
+        }
+        return made;
+    }
+
+    bool canSeek() const override { return true; }
+
+    void seek(double seconds) override {
+        const double t = std::min(*info_.duration, std::max(seconds, 0.0));
+        player_.seek(static_cast<std::uint64_t>(outputRate_ * t));
+    }
+
+    double position() const override { return static_cast<double>(player_.position()) / outputRate_; }
+
+    std::vector<std::string> channels() const override { return {"Voce A", "Voce B", "Voce C", "Campioni"}; }
+
+    void setChannelMuted(std::int32_t index, bool muted) override {
+        const std::uint32_t bit = 1u << (static_cast<std::uint32_t>(index) % 32);
+        muteMask_ = muted ? muteMask_ | bit : muteMask_ & ~bit;
+    }
+
+private:
+    static constexpr std::uint32_t kSamples = 1u << 3;
+
+    Player player_;
+    std::int32_t outputRate_;
+    std::uint32_t muteMask_ = 0;
+    TrackInfo info_;
+};
+
 // An SNDH program on the emulated ST: its init routine with the subsong number, then its play
 // routine at the rate its header names.
 class SndhDecoder : public Decoder {
@@ -413,8 +469,7 @@ std::int32_t AtariAudioDecoderFactory::probe(const SourceFile& source) {
     if (bytes[0] == 0x60 && startsWith(bytes, "SNDH", 12)) {
         return 80;
     }
-    if (startsWith(bytes, "LeOnArD!", 4) &&
-        (startsWith(bytes, "YM4!") || startsWith(bytes, "YM5!") || startsWith(bytes, "YM6!"))) {
+    if (startsWith(bytes, "LeOnArD!", 4)) {
         return 80;
     }
     if (startsWith(bytes, "YM2!") || startsWith(bytes, "YM3!") || startsWith(bytes, "YM3b")) {
@@ -443,17 +498,34 @@ std::unique_ptr<Decoder> AtariAudioDecoderFactory::open(const SourceFile& source
         }
         return std::make_unique<SndhDecoder>(std::move(*sndh), spec);
     }
-    std::optional<YmFile> song = readYmFile(data);
+    std::optional<YmSong> song = readYmSong(data);
     if (!song) {
         throw DecoderError("non è un file YM valido");
     }
-    if (song->clock < kLowestClock || song->clock > kHighestClock) {
-        throw DecoderError("clock del YM2149 fuori dai limiti: " + std::to_string(std::llround(song->clock)) + " Hz");
+    if (auto* mix = std::get_if<YmDigimix>(&*song)) {
+        const std::string title = mix->title;
+        const std::string author = mix->author;
+        return std::make_unique<SampledYmDecoder<DigimixPlayer>>(DigimixPlayer(std::move(*mix), spec.sampleRate), spec,
+                                                                 "YM Digimix", title, author);
     }
-    if (song->frameRate == 0 || song->frameRate > kHighestFrameRate) {
-        throw DecoderError("frequenza dei frame non valida: " + std::to_string(song->frameRate) + " Hz");
+    if (auto* tracker = std::get_if<YmTracker>(&*song)) {
+        if (tracker->frameRate == 0 || tracker->frameRate > kHighestFrameRate) {
+            throw DecoderError("frequenza dei frame non valida: " + std::to_string(tracker->frameRate) + " Hz");
+        }
+        const std::string format = "YM Tracker " + std::to_string(tracker->version);
+        const std::string title = tracker->title;
+        const std::string author = tracker->author;
+        return std::make_unique<SampledYmDecoder<YmTrackerPlayer>>(
+            YmTrackerPlayer(std::move(*tracker), spec.sampleRate), spec, format, title, author);
     }
-    return std::make_unique<AtariAudioDecoder>(std::move(*song), spec);
+    YmFile& dump = std::get<YmFile>(*song);
+    if (dump.clock < kLowestClock || dump.clock > kHighestClock) {
+        throw DecoderError("clock del YM2149 fuori dai limiti: " + std::to_string(std::llround(dump.clock)) + " Hz");
+    }
+    if (dump.frameRate == 0 || dump.frameRate > kHighestFrameRate) {
+        throw DecoderError("frequenza dei frame non valida: " + std::to_string(dump.frameRate) + " Hz");
+    }
+    return std::make_unique<AtariAudioDecoder>(std::move(dump), spec);
 }
 
 } // namespace qz

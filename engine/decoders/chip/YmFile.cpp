@@ -183,13 +183,114 @@ std::optional<YmFile> readLater(std::span<const std::uint8_t> bytes) {
     return song;
 }
 
-std::optional<YmFile> readPlain(std::span<const std::uint8_t> bytes) {
+std::vector<std::int8_t> signedSamples(std::span<const std::uint8_t> data, bool isSigned) {
+    std::vector<std::int8_t> samples(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        samples[i] = static_cast<std::int8_t>(isSigned ? data[i] : data[i] ^ 0x80);
+    }
+    return samples;
+}
+
+// Blocks beyond the bank, or of no length or rate, make the file damaged.
+std::optional<YmDigimix> readDigimix(std::span<const std::uint8_t> bytes) {
+    // The file format's own player repeats a block 32 times at the most.
+    constexpr std::uint32_t kMostRepeats = 32;
+    YmDigimix song;
+    Reader in(bytes, 12);
+    const bool isSigned = (in.number(4) & 1) != 0;
+    const std::uint32_t bankSize = in.number(4);
+    const std::uint32_t blockCount = in.number(4);
+    if (blockCount > in.left() / 12) {
+        return std::nullopt;
+    }
+    song.blocks.resize(blockCount);
+    for (YmDigimix::Block& block : song.blocks) {
+        block.start = in.number(4);
+        block.length = in.number(4);
+        block.repeats = std::min(in.number(2), kMostRepeats);
+        block.rate = in.number(2);
+        if (block.length == 0 || block.rate == 0 || block.length > bankSize || block.start > bankSize - block.length) {
+            return std::nullopt;
+        }
+    }
+    song.title = in.text();
+    song.author = in.text();
+    in.text(); // comment
+    const std::span<const std::uint8_t> bank = in.block(bankSize);
+    if (!in.ok() || song.blocks.empty()) {
+        return std::nullopt;
+    }
+    song.bank = signedSamples(bank, isSigned);
+    return song;
+}
+
+std::optional<YmTracker> readTracker(std::span<const std::uint8_t> bytes) {
+    YmTracker song;
+    song.version = bytes[3] == '2' ? 2 : 1;
+    Reader in(bytes, 12);
+    song.voices = in.number(2);
+    song.frameRate = in.number(2);
+    const std::uint32_t frameCount = in.number(4);
+    in.number(4); // loop frame
+    const std::uint32_t sampleCount = in.number(2);
+    const std::uint32_t attributes = in.number(4);
+    if (song.version == 2) {
+        song.rateShift = attributes >> 28;
+    }
+    song.title = in.text();
+    song.author = in.text();
+    in.text(); // comment
+    for (std::uint32_t i = 0; i < sampleCount && in.ok(); ++i) {
+        YmTracker::Sample sample;
+        const std::uint32_t size = in.number(2);
+        sample.loopLength = size;
+        if (song.version == 2) {
+            sample.loopLength = std::min(size, in.number(2));
+            in.number(2); // flags
+        }
+        // Samples are stored unsigned.
+        sample.data = signedSamples(in.block(size), false);
+        song.samples.push_back(std::move(sample));
+    }
+    const std::uint64_t columns = 4ull * song.voices;
+    if (!in.ok() || song.voices == 0 || song.voices > YmTracker::kMaxVoices || frameCount == 0 ||
+        in.left() / columns < frameCount) {
+        return std::nullopt;
+    }
+    // Each line is the sample to start, the volume and the rate's high and low bytes; interleaved
+    // files store each of those columns for all frames in turn.
+    const std::span<const std::uint8_t> data = in.block(columns * frameCount);
+    const bool interleaved = (attributes & kInterleaved) != 0;
+    const auto at = [&](std::uint64_t frame, std::uint64_t column) {
+        return data[static_cast<std::size_t>(interleaved ? column * frameCount + frame : frame * columns + column)];
+    };
+    song.lines.resize(static_cast<std::size_t>(frameCount * song.voices));
+    for (std::uint64_t frame = 0; frame < frameCount; ++frame) {
+        for (std::uint64_t voice = 0; voice < song.voices; ++voice) {
+            YmTracker::Line& line = song.lines[static_cast<std::size_t>(frame * song.voices + voice)];
+            line.start = at(frame, 4 * voice);
+            line.volume = at(frame, 4 * voice + 1);
+            line.rate = static_cast<std::uint16_t>(at(frame, 4 * voice + 2) << 8 | at(frame, 4 * voice + 3));
+        }
+    }
+    return song;
+}
+
+std::optional<YmSong> readPlain(std::span<const std::uint8_t> bytes) {
     if (startsWith(bytes, "YM2!") || startsWith(bytes, "YM3!") || startsWith(bytes, "YM3b")) {
         return readEarly(bytes);
     }
-    if ((startsWith(bytes, "YM4!") || startsWith(bytes, "YM5!") || startsWith(bytes, "YM6!")) &&
-        startsWith(bytes, "LeOnArD!", 4)) {
+    if (!startsWith(bytes, "LeOnArD!", 4)) {
+        return std::nullopt;
+    }
+    if (startsWith(bytes, "YM4!") || startsWith(bytes, "YM5!") || startsWith(bytes, "YM6!")) {
         return readLater(bytes);
+    }
+    if (startsWith(bytes, "MIX1")) {
+        return readDigimix(bytes);
+    }
+    if (startsWith(bytes, "YMT1") || startsWith(bytes, "YMT2")) {
+        return readTracker(bytes);
     }
     return std::nullopt;
 }
@@ -228,7 +329,7 @@ std::optional<Bytes> unpackLha(const Bytes& bytes) {
 
 } // namespace
 
-std::optional<YmFile> readYmFile(const Bytes& bytes) {
+std::optional<YmSong> readYmSong(const Bytes& bytes) {
     if (auto song = readPlain(bytes)) {
         return song;
     }

@@ -22,6 +22,7 @@ constexpr std::uint8_t kVersion = 0x22;
 constexpr std::uint64_t kSectionHeader = 12;
 constexpr std::uint64_t kCartridgeSpace = 0x2000000; // 32 MiB of cartridge address space
 constexpr std::uint64_t kWorkRam = 0x40000;          // where a multiboot program runs: 256 KiB
+constexpr std::size_t kCartridgeHeader = 0xC0;       // the cartridge's title, codes and checksum
 constexpr std::uint32_t kMultibootBase = 0x02;       // top byte of a work-RAM entry address
 constexpr std::size_t kAudioBufferSamples = 2048;
 // A frame always brings sound; one that brings none a thousand times over is a machine that stopped.
@@ -94,6 +95,11 @@ Loaded load(const SourceFile& source) {
         loaded.tags);
     if (loaded.rom.empty()) {
         throw DecoderError("GSF senza programma");
+    }
+    // mGBA reads a cartridge's header straight from the image it is given, however short the image:
+    // a program of a few bytes gets an empty header after it.
+    if (!loaded.multiboot() && loaded.rom.size() < kCartridgeHeader) {
+        loaded.rom.resize(kCartridgeHeader);
     }
     return loaded;
 }

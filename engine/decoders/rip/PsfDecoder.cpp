@@ -2,17 +2,15 @@
 
 #include "decoders/rip/XsfDecoder.h"
 
-// UPSE's header declares C functions without saying so.
-extern "C" {
-#include <upse.h>
-}
-#include <zlib.h>
+#include "core/HostProcess.h"
+#include "decoders/rip/PsfHost.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <filesystem>
+#include <system_error>
+
+#include <dlfcn.h>
 
 namespace qz {
 namespace {
@@ -23,7 +21,11 @@ constexpr std::uint64_t kExeHeader = 0x800;
 constexpr std::uint32_t kRamMask = 0x1FFFFF;    // the 2 MiB of main RAM
 constexpr std::uint32_t kKernelBits = 0x1F0000; // a program below 64 KiB would land on the kernel
 constexpr std::uint64_t kMaxText = 0x1F0000;
-constexpr char kBusy[] = "UPSE suona un solo file PSF alla volta e ne sta già suonando un altro";
+// A healthy host answers within milliseconds; this long only while the machine is swamped.
+constexpr std::chrono::milliseconds kPatience{2000};
+constexpr char kCannotStart[] = "impossibile avviare l'emulatore PlayStation";
+constexpr char kDied[] = "l'emulatore PlayStation si è interrotto";
+constexpr char kSilent[] = "l'emulatore PlayStation non risponde";
 
 void putLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -64,9 +66,9 @@ struct Loaded {
         return true;
     }
 
-    // One PS-X EXE holding every section where it loads, later ones over earlier ones, wrapped in a
-    // PSF without tags: UPSE reads no library and keeps no length of its own.
-    std::vector<std::uint8_t> image() const {
+    // One PS-X EXE holding every section where it loads, later ones over earlier ones: what the host
+    // runs.
+    std::vector<std::uint8_t> exe() const {
         std::uint32_t first = kRamMask + 1;
         std::uint32_t end = 0;
         for (const Section& section : sections) {
@@ -76,29 +78,17 @@ struct Loaded {
             }
         }
         first = std::min(first, end);
-        std::vector<std::uint8_t> exe(kExeHeader + (end - first));
-        std::memcpy(exe.data(), "PS-X EXE", 8);
-        putLe32(exe, 0x10, startAddress);
-        putLe32(exe, 0x18, 0x80000000 | first);
-        putLe32(exe, 0x1C, end - first);
-        putLe32(exe, 0x30, stackPointer);
+        std::vector<std::uint8_t> bytes(kExeHeader + (end - first));
+        std::memcpy(bytes.data(), "PS-X EXE", 8);
+        putLe32(bytes, 0x10, startAddress);
+        putLe32(bytes, 0x18, 0x80000000 | first);
+        putLe32(bytes, 0x1C, end - first);
+        putLe32(bytes, 0x30, stackPointer);
         for (const Section& section : sections) {
             std::copy(section.bytes.begin(), section.bytes.end(),
-                      exe.begin() + static_cast<std::ptrdiff_t>(kExeHeader + section.address - first));
+                      bytes.begin() + static_cast<std::ptrdiff_t>(kExeHeader + section.address - first));
         }
-
-        uLongf packed = compressBound(static_cast<uLong>(exe.size()));
-        std::vector<std::uint8_t> psf(16 + packed);
-        // Stored, not squeezed: UPSE only unpacks it again.
-        if (compress2(psf.data() + 16, &packed, exe.data(), static_cast<uLong>(exe.size()), Z_NO_COMPRESSION) != Z_OK) {
-            throw std::bad_alloc();
-        }
-        psf.resize(16 + packed);
-        std::memcpy(psf.data(), "PSF\x01", 4);
-        putLe32(psf, 4, 0);
-        putLe32(psf, 8, static_cast<std::uint32_t>(packed));
-        putLe32(psf, 12, static_cast<std::uint32_t>(crc32_z(0, psf.data() + 16, packed)));
-        return psf;
+        return bytes;
     }
 };
 
@@ -117,146 +107,19 @@ Loaded load(const SourceFile& source) {
     return loaded;
 }
 
-// UPSE's emulator lives in global variables. The decoder that owns it is the only one that may
-// run it, and its image is the only file UPSE's file callbacks can open.
-std::mutex ownerMutex;
-const void* owner = nullptr;
-const std::vector<std::uint8_t>* ownerImage = nullptr;
-char imageName[] = "quaverlark.psf";
-
-struct MemoryFile {
-    const std::vector<std::uint8_t>& bytes;
-    std::size_t position = 0;
-};
-
-void* openFile(char* path, char*) {
-    const std::lock_guard lock(ownerMutex);
-    if (ownerImage == nullptr || std::strcmp(path, imageName) != 0) {
-        return nullptr;
+// The host program beside the code of the engine: the engine library, or a program the engine is
+// built into.
+std::filesystem::path hostProgram() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&hostProgram), &info) == 0 || info.dli_fname == nullptr ||
+        std::strchr(info.dli_fname, '/') == nullptr) {
+        return std::filesystem::path("/proc/self/exe").parent_path() / psfhost::kProgramName;
     }
-    return std::make_unique<MemoryFile>(MemoryFile{*ownerImage}).release(); // UPSE hands it back to closeFile
+    return std::filesystem::absolute(info.dli_fname).parent_path() / psfhost::kProgramName;
 }
 
-std::size_t readFile(void* destination, std::size_t size, std::size_t count, void* handle) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    if (size == 0) {
-        return 0;
-    }
-    const std::size_t items = std::min(count, (file->bytes.size() - file->position) / size);
-    std::memcpy(destination, file->bytes.data() + file->position, items * size);
-    file->position += items * size;
-    return items;
-}
-
-int seekFile(void* handle, long offset, int origin) {
-    auto* file = static_cast<MemoryFile*>(handle);
-    const long base = origin == SEEK_SET   ? 0
-                      : origin == SEEK_CUR ? static_cast<long>(file->position)
-                                           : static_cast<long>(file->bytes.size());
-    const long target = base + offset;
-    if (target < 0 || target > static_cast<long>(file->bytes.size())) {
-        return -1;
-    }
-    file->position = static_cast<std::size_t>(target);
-    return 0;
-}
-
-int closeFile(void* handle) {
-    const std::unique_ptr<MemoryFile> file(static_cast<MemoryFile*>(handle));
-    return 0;
-}
-
-struct MetadataDeleter {
-    void operator()(upse_psf_t* psf) const { upse_free_psf_metadata(psf); }
-};
-
-// One run of UPSE's emulator, from the start of the program. upse_execute runs until it is stopped
-// and hands its sound to a callback, so it runs on a thread of its own that the callback holds
-// whenever the decoder has enough.
-class Session {
-public:
-    Session() {
-        upse_iofuncs_t files{openFile, readFile, seekFile, closeFile};
-        upse_set_audio_callback(deliver, this);
-        psf.reset(upse_load(imageName, &files));
-        if (!psf) {
-            throw DecoderError("UPSE non accetta il programma PSF");
-        }
-        worker = std::thread([this] { run(); });
-    }
-
-    ~Session() {
-        {
-            const std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        worker.join();
-    }
-
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    // Waits for the frames; fewer only when the emulator stopped by itself.
-    std::uint64_t take(std::int16_t* out, std::uint64_t frames) {
-        std::unique_lock lock(mutex);
-        wanted = frames;
-        changed.notify_all();
-        changed.wait(lock, [&] { return available() >= frames || finished; });
-        const std::uint64_t n = std::min(frames, available());
-        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(taken), 2 * n, out);
-        taken += 2 * n;
-        wanted = 0;
-        return n;
-    }
-
-private:
-    std::uint64_t available() const { return (samples.size() - taken) / 2; }
-
-    void run() {
-        upse_execute();
-        const std::lock_guard lock(mutex);
-        finished = true;
-        changed.notify_all();
-    }
-
-    static void deliver(unsigned char* bytes, long size, void* context) {
-        // Nothing may unwind through UPSE: a failure stops the emulator, which ends the track.
-        try {
-            static_cast<Session*>(context)->receive(bytes, size);
-        } catch (...) {
-            upse_stop();
-        }
-    }
-
-    // Runs on the emulator's thread; holds it until the decoder wants more or the session ends.
-    void receive(const unsigned char* bytes, long size) {
-        std::unique_lock lock(mutex);
-        if (!stopping) {
-            samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(taken));
-            taken = 0;
-            const std::size_t at = samples.size();
-            samples.resize(at + 2 * static_cast<std::size_t>(std::max(size, 0L) / 4));
-            std::memcpy(samples.data() + at, bytes, (samples.size() - at) * sizeof(std::int16_t));
-            changed.notify_all();
-            changed.wait(lock, [&] { return stopping || available() < wanted; });
-        }
-        if (stopping) {
-            upse_stop();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::int16_t> samples; // interleaved; the first `taken` values are handed on already
-    std::size_t taken = 0;
-    std::uint64_t wanted = 0;
-    bool stopping = false;
-    bool finished = false;
-    std::unique_ptr<upse_psf_t, MetadataDeleter> psf;
-    std::thread worker;
-};
-
+// Every run of the program, from its start, is a host process of its own; the emulator is never in
+// this process, so whatever the program does to it ends at most this track.
 class PsfDecoder : public XsfDecoder {
 public:
     PsfDecoder(Loaded loadedFile, const OutputSpec& spec)
@@ -265,43 +128,83 @@ public:
         start();
     }
 
-    ~PsfDecoder() override {
-        session.reset();
-        const std::lock_guard lock(ownerMutex);
-        if (owner == this) {
-            owner = nullptr;
-            ownerImage = nullptr;
-        }
+protected:
+    // The host starts at the next render: opening a file, as the library's scan does, runs nothing.
+    void reset() override {
+        host.reset();
+        recordLeft = 0;
+        stopped = false;
+        failure.clear();
     }
 
-protected:
-    // The emulator starts over at the next render; nothing of UPSE is touched before that.
-    void reset() override { session.reset(); }
-
+    // A host that failed stays failed until the next restart: running the program again from its
+    // start would play the track's beginning in the middle of it.
     std::uint64_t emulate(std::int16_t* out, std::uint64_t frames) override {
-        if (!session) {
-            claim();
-            session = std::make_unique<Session>();
+        if (!failure.empty()) {
+            throw DecoderError(failure);
         }
-        return session->take(out, frames);
+        try {
+            return take(out, frames);
+        } catch (const DecoderError& error) {
+            host.reset();
+            failure = error.what();
+            throw;
+        }
     }
 
 private:
-    void claim() {
-        const std::lock_guard lock(ownerMutex);
-        if (owner != nullptr && owner != this) {
-            throw DecoderError(kBusy);
+    std::uint64_t take(std::int16_t* out, std::uint64_t frames) {
+        if (!host) {
+            startHost();
         }
-        if (image.empty()) {
-            image = loaded.image();
+        std::uint64_t made = 0;
+        while (made < frames && !stopped) {
+            if (recordLeft == 0) {
+                std::uint32_t header = 0;
+                receive(&header, sizeof header);
+                if (header == psfhost::kRefused) {
+                    throw DecoderError("UPSE non accetta il programma PSF");
+                }
+                if (header > psfhost::kMaxFrames) {
+                    throw DecoderError(kDied);
+                }
+                stopped = header == psfhost::kEnded;
+                recordLeft = header;
+                continue;
+            }
+            const std::uint64_t n = std::min<std::uint64_t>(recordLeft, frames - made);
+            receive(out + 2 * made, 4 * n);
+            recordLeft -= static_cast<std::uint32_t>(n);
+            made += n;
         }
-        owner = this;
-        ownerImage = &image;
+        return made;
+    }
+
+    void startHost() {
+        static const std::string program = hostProgram().string();
+        if (exe.empty()) {
+            exe = loaded.exe();
+        }
+        try {
+            host = std::make_unique<HostProcess>(std::vector<std::string>{program}, exe);
+        } catch (const std::system_error&) {
+            throw DecoderError(kCannotStart);
+        }
+    }
+
+    void receive(void* out, std::size_t size) {
+        const HostProcess::Read result = host->read(out, size, kPatience);
+        if (result != HostProcess::Read::done) {
+            throw DecoderError(result == HostProcess::Read::late ? kSilent : kDied);
+        }
     }
 
     const Loaded loaded;
-    std::vector<std::uint8_t> image; // made at the first render: the library's scan never needs it
-    std::unique_ptr<Session> session;
+    std::vector<std::uint8_t> exe; // made at the first render: the library's scan never needs it
+    std::unique_ptr<HostProcess> host;
+    std::uint32_t recordLeft = 0; // frames of the host's current record not read yet
+    bool stopped = false;         // the host said the emulator stopped
+    std::string failure;          // why the last host failed
 };
 
 } // namespace

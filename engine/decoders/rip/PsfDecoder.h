@@ -4,10 +4,11 @@
 
 namespace qz {
 
-// PlayStation sound programs (PSF, MiniPSF) on UPSE. UPSE keeps a single emulator for the whole
-// process: a decoder takes it at its first render and keeps it until it is destroyed, and another
-// decoder's render fails meanwhile. Opening a decoder, as the library's scan does, never touches
-// the emulator. probe and open keep no state.
+// PlayStation sound programs (PSF, MiniPSF) on UPSE, which runs in a host program beside the engine
+// (quaverlark-psf-host), one process per decoder from its first render on: any number of decoders
+// play at once, and a program that crashes or hangs the emulator ends only its own track, with a
+// message. Opening a decoder, as the library's scan does, starts no process. probe and open keep no
+// state.
 class PsfDecoderFactory : public DecoderFactory {
 public:
     std::string_view name() const override;

@@ -170,7 +170,7 @@ TEST(AppLocalizations, TheArgumentTableCoversEveryKeyWithArguments) {
         listed.insert(entry.key);
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(expected.size(), 60u);
-    EXPECT_EQ(fixedTexts.size(), 284u);
+    EXPECT_EQ(fixedTexts.size(), 287u);
 }
 
 // Every language shows the values the English text shows. A count that only chooses the form may

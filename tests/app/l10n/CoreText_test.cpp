@@ -89,6 +89,38 @@ TEST(CoreText, MessagesMapByPrefixOrExactText) {
     EXPECT_EQ(coreMessage(*en, QString()), QString());
 }
 
+// The PlayStation backend's failures, from the process that runs its emulator.
+TEST(CoreText, PlayStationEmulatorFailuresInEachLanguage) {
+    struct Case {
+        QString language;
+        QString stopped, silent, notStarted;
+    };
+    const Case cases[] = {
+        {u"de"_s, u"der PlayStation-Emulator wurde unerwartet beendet"_s, u"der PlayStation-Emulator antwortet nicht"_s,
+         u"der PlayStation-Emulator ließ sich nicht starten"_s},
+        {u"en"_s, u"the PlayStation emulator stopped unexpectedly"_s, u"the PlayStation emulator isn't responding"_s,
+         u"couldn't start the PlayStation emulator"_s},
+        {u"es"_s, u"el emulador de PlayStation se detuvo inesperadamente"_s,
+         u"el emulador de PlayStation no responde"_s, u"no se pudo iniciar el emulador de PlayStation"_s},
+        {u"fr"_s, u"l’émulateur PlayStation s’est arrêté de façon inattendue"_s,
+         u"l’émulateur PlayStation ne répond pas"_s, u"impossible de démarrer l’émulateur PlayStation"_s},
+        {u"it"_s, u"l’emulatore PlayStation si è interrotto"_s, u"l’emulatore PlayStation non risponde"_s,
+         u"impossibile avviare l’emulatore PlayStation"_s},
+        {u"ja"_s, u"PlayStationエミュレーターが予期せず終了しました"_s, u"PlayStationエミュレーターが応答しません"_s,
+         u"PlayStationエミュレーターを起動できませんでした"_s},
+        {u"pt"_s, u"o emulador de PlayStation parou inesperadamente"_s, u"o emulador de PlayStation não responde"_s,
+         u"não foi possível iniciar o emulador de PlayStation"_s},
+        {u"zh"_s, u"PlayStation 模拟器意外停止"_s, u"PlayStation 模拟器没有响应"_s, u"无法启动 PlayStation 模拟器"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        const auto texts = catalogue(c.language);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"l'emulatore PlayStation si è interrotto"_s)), c.stopped);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"l'emulatore PlayStation non risponde"_s)), c.silent);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"impossibile avviare l'emulatore PlayStation"_s)), c.notStarted);
+    }
+}
+
 TEST(CoreText, BackendDescriptionsAndPlatformNames) {
     const auto en = catalogue(u"en"_s);
     EXPECT_EQ(backendDescription(*en, Backend{u"miniaudio"_s, u"miniaudio: file audio"_s}),

@@ -1,10 +1,12 @@
 #include "chips/Opn.h"
 
 #include "FmTestSupport.h"
+#include "GmeRendering.h"
 #include "support/Pitch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,21 +32,35 @@ std::vector<float> render(Opn& opn, std::size_t frames) {
     return out;
 }
 
-// Channel c (0 to 5) as one sine: algorithm 7 with only operator 4 heard.
-void sineVoice(Opn& opn, int c, std::uint16_t fnumber, int block, int multiple = 1) {
+struct Write {
+    int port;
+    int reg;
+    int value;
+};
+
+// The writes that make channel c (0 to 5) one sine: algorithm 7 with only operator 4 heard.
+std::vector<Write> sineWrites(int c, std::uint16_t fnumber, int block, int multiple = 1) {
     const int port = c / 3;
     const int slot = c % 3;
+    std::vector<Write> writes;
     for (int offset : {0, 4, 8, 12}) {
-        opn.write(port, 0x30 + offset + slot, static_cast<std::uint8_t>(multiple));
-        opn.write(port, 0x40 + offset + slot, offset == 12 ? 0 : 127);
-        opn.write(port, 0x50 + offset + slot, 31);
-        opn.write(port, 0x80 + offset + slot, 0x0F);
+        writes.push_back({port, 0x30 + offset + slot, multiple});
+        writes.push_back({port, 0x40 + offset + slot, offset == 12 ? 0 : 127});
+        writes.push_back({port, 0x50 + offset + slot, 31});
+        writes.push_back({port, 0x80 + offset + slot, 0x0F});
     }
-    opn.write(port, 0xB0 + slot, 7);
-    opn.write(port, 0xB4 + slot, 0xC0);
-    opn.write(port, 0xA4 + slot, static_cast<std::uint8_t>((block << 3) | (fnumber >> 8)));
-    opn.write(port, 0xA0 + slot, static_cast<std::uint8_t>(fnumber & 0xFF));
-    opn.write(0, 0x28, static_cast<std::uint8_t>(0x80 | (port << 2) | slot));
+    writes.push_back({port, 0xB0 + slot, 7});
+    writes.push_back({port, 0xB4 + slot, 0xC0});
+    writes.push_back({port, 0xA4 + slot, (block << 3) | (fnumber >> 8)});
+    writes.push_back({port, 0xA0 + slot, fnumber & 0xFF});
+    writes.push_back({0, 0x28, 0x80 | (port << 2) | slot});
+    return writes;
+}
+
+void sineVoice(Opn& opn, int c, std::uint16_t fnumber, int block, int multiple = 1) {
+    for (const Write& w : sineWrites(c, fnumber, block, multiple)) {
+        opn.write(w.port, w.reg, static_cast<std::uint8_t>(w.value));
+    }
 }
 
 // Every model at the clocks machines give it plays a table of notes over its range at the pitch of
@@ -56,8 +72,8 @@ TEST(Opn, FnumberAndBlockGiveThePitchOfEachChip) {
         double clock;
     };
     const Clocked chips[] = {
-        {Model::Ym2203, kOpnClock},  {Model::Ym2203, 1228800.0}, {Model::Ym2608, kOpnaClock},
-        {Model::Ym2608, 8000000.0},  {Model::Ym2612, kOpn2Clock}, {Model::Ym2612, 7600489.0},
+        {Model::Ym2203, kOpnClock}, {Model::Ym2203, 1228800.0},  {Model::Ym2608, kOpnaClock},
+        {Model::Ym2608, 8000000.0}, {Model::Ym2612, kOpn2Clock}, {Model::Ym2612, 7600489.0},
     };
     struct Note {
         int channel;
@@ -67,7 +83,7 @@ TEST(Opn, FnumberAndBlockGiveThePitchOfEachChip) {
     };
     const Note notes[] = {
         {0, 1200, 1, 1}, {1, 900, 2, 1}, {2, 1040, 3, 1}, {0, 1040, 4, 1}, {3, 1040, 2, 3},
-        {4, 1500, 5, 1}, {5, 700, 6, 0}, {1, 618, 6, 2}, {2, 1040, 7, 1}, {0, 2000, 7, 1},
+        {4, 1500, 5, 1}, {5, 700, 6, 0}, {1, 618, 6, 2},  {2, 1040, 7, 1}, {0, 2000, 7, 1},
     };
     for (const Clocked& chip : chips) {
         const double rate = chip.clock / (chip.model == Model::Ym2203 ? 72 : 144);
@@ -118,6 +134,58 @@ TEST(Opn, SsgTonePeriodsGiveThePitchOfEachChip) {
                     << static_cast<int>(chip.model) << " at " << chip.clock << " Hz, voice " << voice << " period "
                     << period;
             }
+        }
+    }
+}
+
+// A VGM file of a YM2612 at `clock` that makes the writes and then waits `samples` of 44.1 kHz.
+std::vector<std::uint8_t> ym2612Vgm(double clock, const std::vector<Write>& writes, std::uint32_t samples) {
+    std::vector<std::uint8_t> vgm(0x40, 0);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            vgm[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    std::copy_n("Vgm ", 4, vgm.begin());
+    put32(0x08, 0x150);
+    put32(0x18, samples);
+    put32(0x2C, static_cast<std::uint32_t>(clock));
+    put32(0x34, 0x40 - 0x34);
+    for (const Write& w : writes) {
+        vgm.insert(vgm.end(), {static_cast<std::uint8_t>(0x52 + w.port), static_cast<std::uint8_t>(w.reg),
+                               static_cast<std::uint8_t>(w.value)});
+    }
+    for (std::uint32_t left = samples; left > 0;) {
+        const std::uint32_t wait = std::min<std::uint32_t>(left, 0xFFFF);
+        vgm.insert(vgm.end(), {0x61, static_cast<std::uint8_t>(wait), static_cast<std::uint8_t>(wait >> 8)});
+        left -= wait;
+    }
+    vgm.push_back(0x66);
+    put32(0x04, static_cast<std::uint32_t>(vgm.size() - 4));
+    return vgm;
+}
+
+// game-music-emu's own YM2612 plays the same writes at the same pitch as ours, over the range, on
+// the Mega Drive's clocks.
+TEST(Opn, Ym2612PlaysItsNotesAsGameMusicEmusDoes) {
+    constexpr int kRate = 44100;
+    const struct {
+        int channel;
+        std::uint16_t fnumber;
+        int block;
+        int multiple;
+    } notes[] = {{0, 1200, 1, 1}, {1, 1040, 3, 1}, {2, 700, 4, 1}, {3, 1084, 4, 1}, {4, 1500, 5, 2}, {5, 644, 7, 1}};
+    for (const double clock : {kOpn2Clock, 7600489.0}) {
+        for (const auto& note : notes) {
+            const std::vector<Write> writes = sineWrites(note.channel, note.fnumber, note.block, note.multiple);
+            const std::vector<float> theirs =
+                qz::test::renderWithGme(ym2612Vgm(clock, writes, kRate), kRate, kRate / 4);
+            Opn opn(Model::Ym2612, clock);
+            sineVoice(opn, note.channel, note.fnumber, note.block, note.multiple);
+            const std::vector<float> ours = render(opn, static_cast<std::size_t>(opn.rate() / 4));
+            const double expected = peakFrequency(theirs, kRate, 20, 16000, kRate / 40);
+            EXPECT_NEAR(cents(peakFrequency(ours, opn.rate(), 20, 16000), expected), 0.0, 20.0)
+                << clock << " Hz, channel " << note.channel << ", game-music-emu at " << expected << " Hz";
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "chips/Psg.h"
 
+#include "GmeRendering.h"
 #include "support/Pitch.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,49 @@ TEST(Psg, TonePeriodsSoundAtTheDataSheetPitchOverTheRange) {
                     << static_cast<int>(model) << " at " << clock << " Hz, voice " << voice << " period " << period;
             }
         }
+    }
+}
+
+// An MSX music file (KSS) whose init routine writes the PSG's registers through the MSX's ports
+// 0xA0 and 0xA1 and returns; its play routine does nothing.
+std::vector<std::uint8_t> msxPsgFile(const std::vector<std::pair<int, int>>& writes) {
+    constexpr std::uint16_t kLoad = 0x4000;
+    std::vector<std::uint8_t> code = {0xC9}; // play: ret
+    for (const auto& [reg, value] : writes) {
+        // ld a,reg; out (0xA0),a; ld a,value; out (0xA1),a
+        code.insert(code.end(), {0x3E, static_cast<std::uint8_t>(reg), 0xD3, 0xA0, 0x3E,
+                                 static_cast<std::uint8_t>(value), 0xD3, 0xA1});
+    }
+    code.push_back(0xC9);
+    std::vector<std::uint8_t> file = {'K', 'S', 'C', 'C'};
+    const std::uint16_t header[] = {kLoad, static_cast<std::uint16_t>(code.size()), kLoad + 1, kLoad};
+    for (std::uint16_t value : header) {
+        file.push_back(static_cast<std::uint8_t>(value));
+        file.push_back(static_cast<std::uint8_t>(value >> 8));
+    }
+    file.insert(file.end(), {0, 0, 0, 0}); // no banks, no sound chips beyond the PSG
+    file.insert(file.end(), code.begin(), code.end());
+    return file;
+}
+
+// game-music-emu's own AY-3-8910, the MSX's PSG at 3579545 / 2 Hz, plays the same register writes
+// at the same pitch as ours, over the range.
+TEST(Psg, TonesSoundAsGameMusicEmusPsgPlaysThem) {
+    constexpr int kRate = 44100;
+    constexpr double kMsxClock = 3579545.0 / 2;
+    for (std::uint32_t period : {3000u, 1000u, 500u, 254u, 127u, 64u, 32u, 16u}) {
+        const std::vector<std::pair<int, int>> writes = {
+            {0, static_cast<int>(period & 0xFF)}, {1, static_cast<int>(period >> 8)}, {7, 0xBE}, {8, 15}};
+        const std::vector<float> theirs = test::renderWithGme(msxPsgFile(writes), kRate, kRate / 4);
+        Psg psg(Model::Ay8910, kMsxClock, kRate);
+        for (const auto& [reg, value] : writes) {
+            psg.write(reg, static_cast<std::uint8_t>(value));
+        }
+        std::vector<float> ours(2 * kRate / 4);
+        psg.render(ours.data(), ours.size() / 2);
+        const double expected = test::peakFrequency(theirs, kRate, 10, 20000, kRate / 40);
+        EXPECT_NEAR(test::cents(test::peakFrequency(ours, kRate, 10, 20000), expected), 0.0, 20.0)
+            << "period " << period << ", game-music-emu at " << expected << " Hz";
     }
 }
 

@@ -146,7 +146,8 @@ TEST(QsoundVoices, PitchRegisterSetsTheFrequencyOfALoopedSample) {
                 std::lround(100 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / row.length)));
         }
         QsoundVoices chip(samples);
-        start(chip, {.index = 7, .bank = 0x8001, .address = 0, .rate = row.rate, .loop = row.length, .end = row.length});
+        start(chip,
+              {.index = 7, .bank = 0x8001, .address = 0, .rate = row.rate, .loop = row.length, .end = row.length});
         std::vector<float> out;
         for (const auto& [left, right] : run(chip, static_cast<int>(kOutputRate / 4))) {
             out.push_back(static_cast<float>(left) / 32768);

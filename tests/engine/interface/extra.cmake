@@ -13,3 +13,13 @@ qz_path_definitions(${QZ_TEST_TARGET} exitchild QZ_EXIT_CHILD "$<TARGET_FILE:qz_
 # Tests that make FluidSynth load a broken SoundFont.
 set_property(TARGET ${QZ_TEST_TARGET} APPEND PROPERTY CROSSCOMPILING_EMULATOR
              "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/instpatch-lsan.supp")
+
+# A separate program that plays a file through an engine library given by its path: the test installs
+# the engine's part of the layout and plays through the installed copy.
+add_executable(qz_play_child "${CMAKE_CURRENT_SOURCE_DIR}/engine/interface/playchild/PlayChild.cpp")
+target_include_directories(qz_play_child PRIVATE "${CMAKE_SOURCE_DIR}/engine")
+target_link_libraries(qz_play_child PRIVATE ${CMAKE_DL_LIBS})
+set_target_properties(qz_play_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+add_dependencies(${QZ_TEST_TARGET} qz_play_child)
+qz_path_definitions(${QZ_TEST_TARGET} playchild QZ_PLAY_CHILD "$<TARGET_FILE:qz_play_child>"
+                    QZ_CMAKE "${CMAKE_COMMAND}" QZ_BUILD_DIR "${CMAKE_BINARY_DIR}")

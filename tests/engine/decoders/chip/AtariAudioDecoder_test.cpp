@@ -11,11 +11,15 @@ namespace qz {
 namespace {
 
 using test::Bytes;
+using test::describe;
+using test::DigimixTune;
 using test::makeLha;
 using test::makeYm;
 using test::renderFrames;
 using test::sourceOf;
 using test::toneFrame;
+using test::TrackerLine;
+using test::TrackerTune;
 using test::YmFrame;
 using test::YmTune;
 
@@ -52,6 +56,8 @@ TEST(AtariAudioDecoder, ProbeLooksAtTheHeaderAndTheName) {
     jumpFirst[0] = 0x4E;
     Bytes mix(32, 0);
     std::copy_n("MIX1LeOnArD!", 12, mix.begin());
+    Bytes leonard = mix;
+    std::copy_n("ABCD", 4, leonard.begin());
     const struct {
         const char* name;
         Bytes bytes;
@@ -69,7 +75,8 @@ TEST(AtariAudioDecoder, ProbeLooksAtTheHeaderAndTheName) {
         {"a.lha", lha, 0},
         {"a.sndh", sndh, 80},
         {"a.sndh", jumpFirst, 0}, // not a 68000 branch
-        {"a.ym", mix, 0},
+        {"a.ym", mix, 80},
+        {"a.bin", leonard, 80}, // whatever the first four bytes
         {"a.ym", Bytes(64, 'x'), 0},
     };
     AtariAudioDecoderFactory factory;
@@ -350,6 +357,170 @@ TEST(AtariAudioDecoder, BrokenFilesFailWithTheirReason) {
             EXPECT_STREQ(error.what(), c.message);
         }
     }
+}
+
+double pitchBetween(const std::vector<float>& stereo, double from, double to) {
+    return test::peakFrequency(stereo, kRate, 50, 5000, static_cast<std::size_t>(from * kRate),
+                               static_cast<std::size_t>(to * kRate));
+}
+
+// A bank holding one second of a sine of 32 samples a period at 14080 Hz (440 Hz), then half a second
+// of one of 20 samples at 10000 Hz (500 Hz). The blocks: the first stretch once, the second twice, a
+// block never repeated, the first stretch at double rate (880 Hz), and 20 samples asked 40 times, of
+// which the format's player plays 32: at 10240 Hz, 512 Hz for 1/16 s.
+DigimixTune digimix(bool isSigned) {
+    DigimixTune tune;
+    tune.isSigned = isSigned;
+    tune.bank = test::sineSamples(32, 14080, isSigned);
+    const Bytes second = test::sineSamples(20, 5000, isSigned);
+    tune.bank.insert(tune.bank.end(), second.begin(), second.end());
+    tune.blocks = {
+        {0, 14080, 1, 14080}, {14080, 5000, 2, 10000}, {0, 100, 0, 1000}, {0, 14080, 1, 28160}, {14080, 20, 40, 10240}};
+    return tune;
+}
+
+// The sample rates of YM Digimix blocks are in hertz: a sine of n samples a period plays at rate / n.
+TEST(AtariAudioDecoder, DigimixPlaysItsBlocksInOrderAtTheirRates) {
+    const double seconds = 1 + 1 + 0.5 + 1.0 / 16;
+    auto decoder = open(test::makeDigimix(digimix(true)));
+    EXPECT_EQ(describe(decoder->info()), describe({.backend = "atariaudio",
+                                                   .format = "YM Digimix",
+                                                   .player = "",
+                                                   .platform = "atarist",
+                                                   .title = "Mix Tune",
+                                                   .author = "Quaverlark",
+                                                   .duration = seconds}));
+    EXPECT_EQ(decoder->channels(), (std::vector<std::string>{"Voce A", "Voce B", "Voce C", "Campioni"}));
+    const std::vector<float> out = renderFrames(*decoder, 4 * kRate);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(2 * seconds * kRate));
+    const struct {
+        double from, to, hz;
+    } parts[] = {{0.05, 0.95, 14080.0 / 32},
+                 {1.05, 1.95, 10000.0 / 20},
+                 {2.05, 2.45, 28160.0 / 32},
+                 {2.505, 2.56, 10240.0 / 20}};
+    for (const auto& part : parts) {
+        EXPECT_NEAR(test::cents(pitchBetween(out, part.from, part.to), part.hz), 0.0, 20.0) << part.from;
+    }
+    EXPECT_NEAR(test::peak(out), 100.0 / 128, 0.01);
+    // Unsigned samples play the same.
+    EXPECT_EQ(renderFrames(*open(test::makeDigimix(digimix(false))), 4 * kRate), out);
+
+    test::expectSeeksMatchTheStraightRender([] { return open(test::makeDigimix(digimix(true))); }, kRate, seconds,
+                                            {2.0, 0.3, 1.25, 2.5});
+}
+
+// Two voices: from the start a looped sine (440 Hz) on voice 1; at 1 s a sine of 0.2 s (500 Hz) on
+// voice 2 that does not loop; at 1.5 s voice 1 stops. YM Tracker 2 plays the same at half the rates
+// shifted up by one, and starts its looped sample with a stretch of silence outside the loop.
+TrackerTune tracker(const std::string& magic, std::uint32_t interleaved, std::uint8_t volume = 63) {
+    TrackerTune tune;
+    tune.magic = magic;
+    tune.voices = 2;
+    const bool second = magic == "YMT2";
+    tune.attributes = interleaved | (second ? 1u << 28 : 0);
+    const std::uint16_t divide = second ? 2 : 1;
+    Bytes looped = test::sineSamples(32, 320, false);
+    if (second) {
+        looped.insert(looped.begin(), 100, 128);
+    }
+    tune.samples = {{looped, 320}, {test::sineSamples(20, 2000, false), 0}};
+    for (int frame = 0; frame < 100; ++frame) {
+        TrackerLine first{frame == 0 ? std::uint8_t{0} : std::uint8_t{0xFF}, static_cast<std::uint8_t>(volume | 0x40),
+                          static_cast<std::uint16_t>(frame < 75 ? 14080 / divide : 0)};
+        TrackerLine other{frame == 50 ? std::uint8_t{1} : std::uint8_t{0xFF}, 63,
+                          static_cast<std::uint16_t>(frame >= 50 ? 10000 / divide : 0)};
+        tune.frames.push_back({first, other});
+    }
+    return tune;
+}
+
+TEST(AtariAudioDecoder, YmTrackerVoicesPlayTheirSamplesAtTheirRates) {
+    for (const char* magic : {"YMT1", "YMT2"}) {
+        for (std::uint32_t interleaved : {0u, 1u}) {
+            auto decoder = open(test::makeTracker(tracker(magic, interleaved)));
+            EXPECT_EQ(describe(decoder->info()), describe({.backend = "atariaudio",
+                                                           .format = std::string("YM Tracker ") + magic[3],
+                                                           .player = "",
+                                                           .platform = "atarist",
+                                                           .title = "Tracker Tune",
+                                                           .author = "Quaverlark",
+                                                           .duration = 2.0}));
+            EXPECT_EQ(decoder->channels(), (std::vector<std::string>{"Voce A", "Voce B", "Voce C", "Campioni"}));
+            const std::vector<float> out = renderFrames(*decoder, 4 * kRate);
+            ASSERT_EQ(out.size(), 2u * 2 * kRate) << magic;
+            EXPECT_NEAR(test::cents(pitchBetween(out, 0.1, 0.9), 440.0), 0.0, 20.0) << magic;
+            EXPECT_NEAR(test::cents(pitchBetween(out, 1.02, 1.18), 440.0), 0.0, 20.0) << magic;
+            EXPECT_GT(level(out, 500, kRate * 102 / 100, kRate * 118 / 100), 0.05) << magic;
+            EXPECT_LT(level(out, 500, kRate * 13 / 10, kRate * 145 / 100), 0.001) << magic;
+            EXPECT_GT(level(out, 440, kRate * 13 / 10, kRate * 145 / 100), 0.05) << magic;
+            EXPECT_EQ(test::peak(std::vector<float>(out.begin() + 2 * kRate * 3 / 2 + 2, out.end())), 0.0) << magic;
+            // Both voices at full volume would reach full scale.
+            EXPECT_NEAR(test::peak(std::vector<float>(out.begin(), out.begin() + kRate)), 100.0 / 128 / 2, 0.01);
+        }
+        const auto quiet = renderFrames(*open(test::makeTracker(tracker(magic, 1, 21))), kRate);
+        const auto loud = renderFrames(*open(test::makeTracker(tracker(magic, 1))), kRate);
+        EXPECT_NEAR(level(quiet, 440) / level(loud, 440), 21.0 / 63, 0.01) << magic;
+        test::expectSeeksMatchTheStraightRender([&] { return open(test::makeTracker(tracker(magic, 1))); }, kRate, 2.0,
+                                                {1.1, 0.25, 1.75, 1.0});
+    }
+}
+
+// The fourth channel carries all the samples; the chip's voices are listed but silent.
+TEST(AtariAudioDecoder, CampioniMutesTheSamplesOfDigimixAndTracker) {
+    const Bytes files[] = {test::makeDigimix(digimix(true)), test::makeTracker(tracker("YMT1", 1))};
+    for (const Bytes& file : files) {
+        auto decoder = open(file);
+        for (std::int32_t voice = 0; voice < 3; ++voice) {
+            decoder->setChannelMuted(voice, true);
+        }
+        const double heard = test::peak(renderFrames(*decoder, kRate / 2));
+        EXPECT_GT(heard, 0.3);
+        decoder->setChannelMuted(3, true);
+        EXPECT_EQ(test::peak(renderFrames(*decoder, kRate / 4)), 0.0);
+        decoder->seek(0.1);
+        EXPECT_EQ(test::peak(renderFrames(*decoder, kRate / 4)), 0.0);
+        decoder->setChannelMuted(3, false);
+        EXPECT_GT(test::peak(renderFrames(*decoder, kRate / 4)), 0.3);
+    }
+    const Bytes plain = test::makeDigimix(digimix(true));
+    auto packed = open(makeLha("mix.ym", plain));
+    EXPECT_EQ(packed->info().format, "YM Digimix");
+    EXPECT_EQ(renderFrames(*packed, kRate), renderFrames(*open(plain), kRate));
+}
+
+TEST(AtariAudioDecoder, DamagedDigimixAndTrackerFilesAreRefused) {
+    DigimixTune outside = digimix(true);
+    outside.blocks[1].length = 6000; // beyond the bank
+    DigimixTune silentRate = digimix(true);
+    silentRate.blocks[0].rate = 0;
+    DigimixTune noBlocks = digimix(true);
+    noBlocks.blocks.clear();
+    Bytes shortBank = test::makeDigimix(digimix(true));
+    shortBank.resize(shortBank.size() - 1);
+    TrackerTune noVoices = tracker("YMT1", 1);
+    noVoices.voices = 0;
+    TrackerTune nineVoices = tracker("YMT2", 1);
+    nineVoices.voices = 9;
+    for (auto& frame : nineVoices.frames) {
+        frame.resize(9);
+    }
+    Bytes cutLines = test::makeTracker(tracker("YMT2", 0));
+    cutLines.resize(cutLines.size() - 1);
+    const Bytes cases[] = {test::makeDigimix(outside),
+                           test::makeDigimix(silentRate),
+                           test::makeDigimix(noBlocks),
+                           shortBank,
+                           test::makeTracker(noVoices),
+                           test::makeTracker(nineVoices),
+                           cutLines};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(test::openFailure([&] { return open(cases[i]); }), "non è un file YM valido") << i;
+    }
+    TrackerTune stopped = tracker("YMT1", 1);
+    stopped.rate = 0;
+    EXPECT_EQ(test::openFailure([&] { return open(test::makeTracker(stopped)); }),
+              "frequenza dei frame non valida: 0 Hz");
 }
 
 } // namespace

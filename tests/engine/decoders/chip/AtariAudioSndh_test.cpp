@@ -275,7 +275,7 @@ TEST(AtariAudioSndh, PsgPeriodsAndDmaRatesSoundAtTheMachinesPitch) {
         " lea sample+32(%pc),%a1\n move.l %a1,%d1\n"
         " move.b %d1,0x13(%a0)\n lsr.l #8,%d1\n move.b %d1,0x11(%a0)\n lsr.l #8,%d1\n move.b %d1,0xf(%a0)\n"
         " subq.b #1,%d0\n or.b #0x80,%d0\n move.b %d0,0x21(%a0)\n" // mono at the subsong's rate
-        " move.b #3,1(%a0)",                                          // play, looped
+        " move.b #3,1(%a0)",                                       // play, looped
         " lea calls(%pc),%a1\n"
         " moveq #0,%d0\n move.w (%a1),%d0\n addq.w #1,(%a1)\n"
         " divu #10,%d0\n cmp.w #9,%d0\n bcc.s 1f\n"
@@ -293,7 +293,8 @@ TEST(AtariAudioSndh, PsgPeriodsAndDmaRatesSoundAtTheMachinesPitch) {
     const std::size_t frames = kRate / 5;
     for (std::size_t i = 0; i < std::size(periods); ++i) {
         const double expected = 2000000.0 / (16 * periods[i]);
-        const double heard = test::peakFrequency(notes, kRate, 20, 16000, i * frames + frames / 8, (i + 1) * frames - 200);
+        const double heard =
+            test::peakFrequency(notes, kRate, 20, 16000, i * frames + frames / 8, (i + 1) * frames - 200);
         EXPECT_NEAR(test::cents(heard, expected), 0.0, 20.0) << "period " << periods[i];
     }
     for (std::int32_t subsong = 0; subsong < 4; ++subsong) {

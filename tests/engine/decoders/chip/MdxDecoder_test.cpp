@@ -155,9 +155,11 @@ TEST(MdxDecoder, NotesSoundAtTheirKeyCodesPitchOverTheRange) {
         const double named = 440.0 * std::exp2((notes[i].note + notes[i].detune / 64.0 - 54) / 12);
         EXPECT_NEAR(test::cents(expected, named), -7.7, 0.1);
         const double start = tickSeconds(kTicks * static_cast<double>(i));
-        const double heard = test::peakFrequency(all, kRate, 20, 12000, static_cast<std::size_t>((start + 0.04) * kRate),
-                                                 static_cast<std::size_t>((start + tickSeconds(kTicks) - 0.02) * kRate));
-        EXPECT_NEAR(test::cents(heard, expected), 0.0, 20.0) << "note " << notes[i].note << " detune " << notes[i].detune;
+        const double heard =
+            test::peakFrequency(all, kRate, 20, 12000, static_cast<std::size_t>((start + 0.04) * kRate),
+                                static_cast<std::size_t>((start + tickSeconds(kTicks) - 0.02) * kRate));
+        EXPECT_NEAR(test::cents(heard, expected), 0.0, 20.0)
+            << "note " << notes[i].note << " detune " << notes[i].detune;
     }
 }
 

@@ -354,6 +354,9 @@ struct RefNote {
 };
 
 constexpr int kNoteTicks = 200; // of 1 ms
+// Notes above this are left out: at the highest clocks the top periods lie beyond what 48 kHz
+// carries.
+constexpr double kHighestNote = 16000;
 
 // The pitch the data sheets give. PSG: clock / (16 × period), where the SSG of a YM2203 counts as a
 // YM2149 at half the chip's clock and that of a YM2608 at a quarter of it (so that both sound as a
@@ -365,7 +368,10 @@ constexpr int kNoteTicks = 200; // of 1 ms
 std::vector<RefNote> psgNotes(double clock, double divider) {
     std::vector<RefNote> notes;
     for (std::uint32_t period : {2000u, 1136u, 568u, 379u, 284u, 142u, 71u, 36u, 18u}) {
-        notes.push_back({period, 0, clock / divider / (16.0 * period)});
+        const double hz = clock / divider / (16.0 * period);
+        if (hz < kHighestNote) {
+            notes.push_back({period, 0, hz});
+        }
     }
     return notes;
 }
@@ -381,10 +387,10 @@ std::vector<RefNote> opnNotes(double fs) {
 }
 
 std::vector<RefNote> opmNotes(double clock) {
-    const std::map<int, int> semitoneAboveCSharp = {{0, 0}, {1, 1},  {2, 2},   {4, 3},   {5, 4},   {6, 5},
-                                                    {8, 6}, {9, 7},  {10, 8},  {12, 9},  {13, 10}, {14, 11}};
+    const std::map<int, int> semitoneAboveCSharp = {{0, 0}, {1, 1}, {2, 2},  {4, 3},  {5, 4},   {6, 5},
+                                                    {8, 6}, {9, 7}, {10, 8}, {12, 9}, {13, 10}, {14, 11}};
     std::vector<RefNote> notes;
-    const std::pair<int, int> codes[] = {{0x1A, 0}, {0x24, 0}, {0x2E, 0}, {0x3A, 32}, {0x4A, 0},
+    const std::pair<int, int> codes[] = {{0x1A, 0},  {0x24, 0}, {0x2E, 0},  {0x3A, 32}, {0x4A, 0},
                                          {0x51, 16}, {0x60, 0}, {0x6C, 48}, {0x7A, 0}};
     for (const auto& [kc, kf] : codes) {
         const double semitones = (semitoneAboveCSharp.at(kc & 15) - 8) + kf / 64.0;
@@ -394,8 +400,9 @@ std::vector<RefNote> opmNotes(double clock) {
     return notes;
 }
 
-// Every chip type the player emulates, at the clocks machines give it, plays a table of notes over
-// its range at the pitch of its data sheet, on its FM channels and on its SSG.
+// Every chip type the player emulates, at the clocks machines give it and at the highest it takes,
+// plays a table of notes over its range at the pitch of its data sheet, on its FM channels and on
+// its SSG.
 TEST(S98Decoder, EveryChipTypeAndClockPlaysItsNotesAtTheirPitch) {
     enum class Voice { Psg, Opn, Opm };
     struct Row {
@@ -405,15 +412,32 @@ TEST(S98Decoder, EveryChipTypeAndClockPlaysItsNotesAtTheirPitch) {
         std::vector<RefNote> notes;
     };
     const Row rows[] = {
-        {1, 1996800, Voice::Psg, psgNotes(1996800, 1)},   {1, 2000000, Voice::Psg, psgNotes(2000000, 1)},
-        {1, 1789772, Voice::Psg, psgNotes(1789772, 1)},   {15, 1773400, Voice::Psg, psgNotes(1773400, 1)},
-        {15, 1000000, Voice::Psg, psgNotes(1000000, 1)},  {2, 3993600, Voice::Psg, psgNotes(3993600, 2)},
-        {2, 1228800, Voice::Psg, psgNotes(1228800, 2)},   {4, 7987200, Voice::Psg, psgNotes(7987200, 4)},
-        {4, 8000000, Voice::Psg, psgNotes(8000000, 4)},   {2, 3993600, Voice::Opn, opnNotes(3993600 / 72.0)},
-        {2, 1228800, Voice::Opn, opnNotes(1228800 / 72.0)}, {4, 7987200, Voice::Opn, opnNotes(7987200 / 144.0)},
-        {4, 8000000, Voice::Opn, opnNotes(8000000 / 144.0)}, {3, 7670453, Voice::Opn, opnNotes(7670453 / 144.0)},
-        {3, 7600489, Voice::Opn, opnNotes(7600489 / 144.0)}, {5, 4000000, Voice::Opm, opmNotes(4000000)},
+        {1, 1996800, Voice::Psg, psgNotes(1996800, 1)},
+        {1, 2000000, Voice::Psg, psgNotes(2000000, 1)},
+        {1, 1789772, Voice::Psg, psgNotes(1789772, 1)},
+        {15, 1773400, Voice::Psg, psgNotes(1773400, 1)},
+        {15, 1000000, Voice::Psg, psgNotes(1000000, 1)},
+        {2, 3993600, Voice::Psg, psgNotes(3993600, 2)},
+        {2, 1228800, Voice::Psg, psgNotes(1228800, 2)},
+        {4, 7987200, Voice::Psg, psgNotes(7987200, 4)},
+        {4, 8000000, Voice::Psg, psgNotes(8000000, 4)},
+        {2, 3993600, Voice::Opn, opnNotes(3993600 / 72.0)},
+        {2, 1228800, Voice::Opn, opnNotes(1228800 / 72.0)},
+        {4, 7987200, Voice::Opn, opnNotes(7987200 / 144.0)},
+        {4, 8000000, Voice::Opn, opnNotes(8000000 / 144.0)},
+        {3, 7670453, Voice::Opn, opnNotes(7670453 / 144.0)},
+        {3, 7600489, Voice::Opn, opnNotes(7600489 / 144.0)},
+        {5, 4000000, Voice::Opm, opmNotes(4000000)},
         {5, 3579545, Voice::Opm, opmNotes(3579545)},
+        // The highest clocks the player takes for each type.
+        {1, 8000000, Voice::Psg, psgNotes(8000000, 1)},
+        {15, 8000000, Voice::Psg, psgNotes(8000000, 1)},
+        {2, 8000000, Voice::Psg, psgNotes(8000000, 2)},
+        {4, 16000000, Voice::Psg, psgNotes(16000000, 4)},
+        {2, 8000000, Voice::Opn, opnNotes(8000000 / 72.0)},
+        {4, 16000000, Voice::Opn, opnNotes(16000000 / 144.0)},
+        {3, 16000000, Voice::Opn, opnNotes(16000000 / 144.0)},
+        {5, 8000000, Voice::Opm, opmNotes(8000000)},
     };
     for (const Row& row : rows) {
         S98Spec spec;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,117 @@ inline YmFrame toneFrame(std::uint32_t periodA, std::uint32_t periodB = 0, std::
     f[7] = mixer;
     f[13] = 0xFF;
     return f;
+}
+
+// A YM Digimix file: blocks of a sample bank, each a stretch played `repeats` times at its rate.
+struct DigimixBlock {
+    std::uint32_t start;
+    std::uint32_t length;
+    std::uint16_t repeats;
+    std::uint16_t rate;
+};
+
+struct DigimixTune {
+    Bytes bank; // as stored: signed when `isSigned`, else offset by 128
+    bool isSigned = true;
+    std::vector<DigimixBlock> blocks;
+    std::string title = "Mix Tune";
+    std::string author = "Quaverlark";
+};
+
+inline Bytes makeDigimix(const DigimixTune& tune) {
+    Bytes bytes;
+    appendText(bytes, "MIX1LeOnArD!");
+    appendBe(bytes, tune.isSigned ? 1 : 0, 4);
+    appendBe(bytes, static_cast<std::uint32_t>(tune.bank.size()), 4);
+    appendBe(bytes, static_cast<std::uint32_t>(tune.blocks.size()), 4);
+    for (const DigimixBlock& block : tune.blocks) {
+        appendBe(bytes, block.start, 4);
+        appendBe(bytes, block.length, 4);
+        appendBe(bytes, block.repeats, 2);
+        appendBe(bytes, block.rate, 2);
+    }
+    for (const std::string& text : {tune.title, tune.author, std::string("made by a test")}) {
+        appendText(bytes, text);
+        bytes.push_back(0);
+    }
+    bytes.insert(bytes.end(), tune.bank.begin(), tune.bank.end());
+    return bytes;
+}
+
+// A YM Tracker file: per frame and voice the sample to start (0xFF none), the volume (bit 6
+// loops) and the sample rate.
+struct TrackerLine {
+    std::uint8_t start = 0xFF;
+    std::uint8_t volume = 63;
+    std::uint16_t rate = 0;
+};
+
+struct TrackerSample {
+    Bytes data;                   // unsigned
+    std::uint16_t loopLength = 0; // YMT2 only; YMT1 loops the whole sample
+};
+
+struct TrackerTune {
+    std::string magic = "YMT1"; // or "YMT2"
+    std::uint16_t voices = 1;
+    std::uint16_t rate = 50;
+    std::uint32_t attributes = 1; // interleaved; YMT2: the rate shift in bits 28 to 31
+    std::vector<TrackerSample> samples;
+    std::vector<std::vector<TrackerLine>> frames; // each with one line per voice
+    std::string title = "Tracker Tune";
+    std::string author = "Quaverlark";
+};
+
+inline Bytes makeTracker(const TrackerTune& tune) {
+    Bytes bytes;
+    appendText(bytes, tune.magic + "LeOnArD!");
+    appendBe(bytes, tune.voices, 2);
+    appendBe(bytes, tune.rate, 2);
+    appendBe(bytes, static_cast<std::uint32_t>(tune.frames.size()), 4);
+    appendBe(bytes, 0, 4); // loop frame
+    appendBe(bytes, static_cast<std::uint32_t>(tune.samples.size()), 2);
+    appendBe(bytes, tune.attributes, 4);
+    for (const std::string& text : {tune.title, tune.author, std::string("made by a test")}) {
+        appendText(bytes, text);
+        bytes.push_back(0);
+    }
+    for (const TrackerSample& sample : tune.samples) {
+        appendBe(bytes, static_cast<std::uint32_t>(sample.data.size()), 2);
+        if (tune.magic == "YMT2") {
+            appendBe(bytes, sample.loopLength, 2);
+            appendBe(bytes, 0, 2); // flags
+        }
+        bytes.insert(bytes.end(), sample.data.begin(), sample.data.end());
+    }
+    const std::size_t columns = 4u * tune.voices;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + columns * tune.frames.size());
+    for (std::size_t f = 0; f < tune.frames.size(); ++f) {
+        for (std::size_t v = 0; v < tune.voices; ++v) {
+            const TrackerLine& line = tune.frames[f][v];
+            const std::uint8_t values[4] = {line.start, line.volume, static_cast<std::uint8_t>(line.rate >> 8),
+                                            static_cast<std::uint8_t>(line.rate)};
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::size_t column = 4 * v + k;
+                const bool interleaved = (tune.attributes & 1) != 0;
+                bytes[start + (interleaved ? column * tune.frames.size() + f : f * columns + column)] = values[k];
+            }
+        }
+    }
+    return bytes;
+}
+
+// Whole periods of a sine of `period` samples, 8-bit, at most `amplitude`; offset by 128 unless
+// signed.
+inline Bytes sineSamples(std::size_t period, std::size_t count, bool isSigned, double amplitude = 100) {
+    Bytes out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto value = static_cast<int>(
+            std::lround(amplitude * std::sin(2 * std::numbers::pi * static_cast<double>(i % period) / period)));
+        out[i] = static_cast<std::uint8_t>(isSigned ? value : value + 128);
+    }
+    return out;
 }
 
 // Writes bits most significant first, as LHA's -lh5- method reads them.

@@ -4,9 +4,12 @@
 #include "core/DecoderRegistry.h"
 
 #include "engine/decoders/chip/ChipTestSupport.h"
+#include "support/CrossAssembler.h"
+#include "support/HostileRun.h"
 #include "support/Tone.h"
 #include "support/XsfFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -150,6 +153,80 @@ TEST(GsfDecoder, SectionsNeverReachBeyondTheMachine) {
     }
     // The last byte of the cartridge is still within it.
     EXPECT_EQ(failure(makeXsf(0x22, gsfSection(0x08000000, 0x09FFFFFF, {1}))), "opened");
+}
+
+// Programs that do to the machine what no rip should, in ARM and in Thumb state: each plays its two
+// tagged seconds or ends its track, in a bounded time, and the tones play after it. The ones that
+// write over themselves run from work RAM, as a multiboot program does.
+TEST(GsfDecoder, HostileProgramsEndOnlyTheirOwnTrack) {
+    const std::string targets[] = {"0xBFC00000", "0x1FC00000", "0x1F000000", "0x40000000", "0x9F800000", "0xDEAD0000",
+                                   "0xFFFF0000",
+                                   // the middle of the fast internal RAM and of the I/O registers
+                                   "0x03004000", "0x04000100"};
+    const struct {
+        const char* name;
+        std::string arm;
+        std::string thumb;
+        bool inWorkRam;
+    } fixed[] = {
+        {"endless loop with interrupts off", "mrs r0, cpsr\n orr r0, r0, #0xC0\n msr cpsr_c, r0\n loop: b loop\n",
+         "mov r0, #0x80\n lsl r0, r0, #19\n ldr r1, =0x208\n mov r2, #0\n strh r2, [r0, r1]\n loop: b loop\n"
+         " .pool\n",
+         false},
+        {"halted for good with interrupts off",
+         "mrs r0, cpsr\n orr r0, r0, #0xC0\n msr cpsr_c, r0\n swi 0x020000\n loop: b loop\n",
+         "mov r0, #0x80\n lsl r0, r0, #19\n ldr r1, =0x208\n mov r2, #0\n strh r2, [r0, r1]\n swi 2\n"
+         " loop: b loop\n .pool\n",
+         false},
+        // The stack in internal RAM first, then the program from its own first word on.
+        {"overwriting itself and its stack",
+         "ldr r0, =0x03008000\n mvn r1, #0\n stack: str r1, [r0, #-4]!\n cmp r0, #0x03000000\n bne stack\n"
+         " mov r0, #0x02000000\n self: str r1, [r0], #4\n b self\n .pool\n",
+         "ldr r0, =0x03008000\n mov r1, #0\n mvn r1, r1\n ldr r2, =0x03000000\n stack: sub r0, #4\n str r1, [r0]\n"
+         " cmp r0, r2\n bne stack\n ldr r0, =0x02000000\n self: stmia r0!, {r1}\n b self\n .pool\n",
+         true},
+        // Every interrupt on, a timer overflowing at every cycle among them, through a handler that
+        // acknowledges none, among undefined instructions and system calls.
+        {"exception storm",
+         "mov r0, #0x04000000\n ldr r1, =0x03007FFC\n adr r2, handler\n str r2, [r1]\n"
+         " mov r1, #0x08\n strh r1, [r0, #4]\n ldr r1, =0xFFFF\n ldr r2, =0x200\n strh r1, [r0, r2]\n"
+         " ldr r2, =0x100\n strh r1, [r0, r2]\n mov r1, #0xC0\n ldr r2, =0x102\n strh r1, [r0, r2]\n"
+         " mov r1, #1\n ldr r2, =0x208\n strh r1, [r0, r2]\n"
+         " storm: .word 0xE7F000F0\n swi 0\n swi 0xFF0000\n b storm\n handler: bx lr\n .pool\n",
+         "mov r0, #0x80\n lsl r0, r0, #19\n ldr r1, =0x03007FFC\n ldr r2, =handler\n str r2, [r1]\n"
+         " mov r1, #0x08\n strh r1, [r0, #4]\n ldr r1, =0xFFFF\n ldr r2, =0x200\n strh r1, [r0, r2]\n"
+         " ldr r2, =0x100\n strh r1, [r0, r2]\n mov r1, #0xC0\n ldr r2, =0x102\n strh r1, [r0, r2]\n"
+         " mov r1, #1\n ldr r2, =0x208\n strh r1, [r0, r2]\n"
+         " storm: .short 0xDE00\n swi 0\n swi 0xFF\n b storm\n .arm\n handler: bx lr\n .thumb\n .pool\n",
+         false},
+    };
+    struct Case {
+        std::string name;
+        std::string source;
+        bool inWorkRam;
+    };
+    std::vector<Case> cases;
+    for (const std::string& target : targets) {
+        cases.push_back({"ARM jump to " + target, "ldr r0, =" + target + "\n bx r0\n .pool\n", false});
+        cases.push_back({"Thumb jump to " + target, "ldr r0, =" + target + "\n bx r0\n .pool\n", false});
+    }
+    for (const auto& f : fixed) {
+        cases.push_back({std::string("ARM ") + f.name, f.arm, f.inWorkRam});
+        cases.push_back({std::string("Thumb ") + f.name, f.thumb, f.inWorkRam});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool thumb = c.name.starts_with("Thumb");
+        // Thumb code is entered from an ARM stub: add r0, pc, #1; bx r0.
+        const std::string source =
+            ".arm\n" + (thumb ? std::string(" add r0, pc, #1\n bx r0\n .thumb\n") : std::string()) + c.source;
+        const std::uint32_t base = c.inWorkRam ? 0x02000000 : 0x08000000;
+        const Bytes file = makeXsf(0x22, gsfSection(base, base, test::assembleArm(source)), "length=2\nfade=0\n");
+        const test::HostileRun run = test::runHostile([&] { return open(file); }, 2 * kRate);
+        EXPECT_THAT(run.outcome, testing::AnyOf("played", "ended early"));
+        EXPECT_LT(run.seconds, test::kHostileSeconds);
+        EXPECT_GT(toneLevel(renderFrames(*open(gbaTones()), kRate / 2), kLow, kRate), 0.05);
+    }
 }
 
 } // namespace

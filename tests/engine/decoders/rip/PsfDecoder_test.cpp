@@ -1,9 +1,12 @@
 #include "decoders/rip/PsfDecoder.h"
 
 #include "engine/decoders/chip/ChipTestSupport.h"
+#include "support/CrossAssembler.h"
+#include "support/HostileRun.h"
 #include "support/Tone.h"
 #include "support/XsfFiles.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -20,7 +23,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::int32_t kRate = 48000;
 constexpr double kTone = 393.75;
-constexpr char kBusy[] = "UPSE suona un solo file PSF alla volta e ne sta già suonando un altro";
 
 std::unique_ptr<Decoder> open(const Bytes& file, const std::filesystem::path& path = "tone.psf") {
     return PsfDecoderFactory().open(SourceFile{path, file, {}}, OutputSpec{kRate});
@@ -94,20 +96,27 @@ TEST(PsfDecoder, SeeksByRestartingAndRunningForward) {
     EXPECT_EQ(renderFrames(*decoder, 10 * kRate).size(), static_cast<std::size_t>(kRate));
 }
 
-TEST(PsfDecoder, OnlyOnePlaysAtATimeAndOpeningNeedsNone) {
-    auto playing = open(psxTone("length=5\n"));
-    auto waiting = open(psxTone("length=5\ntitle=Second\n"));
-    EXPECT_EQ(waiting->info().title, "Second"); // opening needs no emulator
-    EXPECT_EQ(renderFrames(*playing, 1024).size(), 2048u);
-    try {
-        renderFrames(*waiting, 1024);
-        FAIL() << "two PSF files played at once";
-    } catch (const DecoderError& error) {
-        EXPECT_STREQ(error.what(), kBusy);
+// Each decoder runs its own emulator: two played in turns keep their own pitch and place.
+TEST(PsfDecoder, TwoPlayAtOnceEachItsOwnProgram) {
+    TempDir dir;
+    test::writeBytes(dir.path() / "tone.psflib", psxTone());
+    const auto low = open(psxTone("length=5\n"));
+    const auto high = open(makeXsf(0x01, psxExe({0x00, 0x08}, 0x80010000, 0x80010100), "_lib=tone.psflib\n"),
+                           dir.path() / "high.minipsf");
+    std::vector<float> lows;
+    std::vector<float> highs;
+    for (int turn = 0; turn < 12; ++turn) {
+        for (const auto& [decoder, samples] : {std::pair{&low, &lows}, {&high, &highs}}) {
+            const std::vector<float> block = renderFrames(**decoder, kRate / 24);
+            samples->insert(samples->end(), block.begin(), block.end());
+        }
     }
-    EXPECT_GT(toneLevel(renderFrames(*playing, kRate / 2), kTone, kRate), 0.05);
-    playing.reset();
-    EXPECT_GT(toneLevel(renderFrames(*waiting, kRate / 2), kTone, kRate), 0.05);
+    ASSERT_EQ(lows.size(), static_cast<std::size_t>(kRate));
+    ASSERT_EQ(highs.size(), lows.size());
+    EXPECT_GT(toneLevel(lows, kTone, kRate), 0.05);
+    EXPECT_LT(toneLevel(lows, 2 * kTone, kRate), 0.01);
+    EXPECT_GT(toneLevel(highs, 2 * kTone, kRate), 0.05);
+    EXPECT_LT(toneLevel(highs, kTone, kRate), 0.01);
 }
 
 TEST(PsfDecoder, MiniPsfPatchesItsLibrary) {
@@ -147,6 +156,44 @@ TEST(PsfDecoder, ProgramsMustFitTheMachine) {
     // The largest program there is room for, and a header alone (a song that only sets where to start).
     EXPECT_EQ(failure(makeXsf(0x01, psxExe(Bytes(0x1F0000, 0), 0x80010000, 0x80010000))), "opened");
     EXPECT_EQ(failure(makeXsf(0x01, psxExe({}))), "opened");
+}
+
+// Programs that do to the emulator what no rip should: each either plays its tagged two seconds or
+// ends its track with a message, in a bounded time, and the tone plays after it.
+TEST(PsfDecoder, HostileProgramsEndOnlyTheirOwnTrack) {
+    const auto jump = [](const char* target) { return std::string("li $t0, ") + target + "\n jr $t0\n nop\n"; };
+    const struct {
+        const char* name;
+        std::string source;
+    } cases[] = {
+        {"jump to the BIOS's reset vector", jump("0xBFC00000")},
+        {"jump to the BIOS, uncached and unmapped", jump("0x1FC00000")},
+        {"jump to the expansion port", jump("0x1F000000")},
+        {"jump to nothing", jump("0x40000000")},
+        {"jump to the scratchpad's mirror in KSEG0", jump("0x9F800000")},
+        {"jump to 0xDEAD0000", jump("0xDEAD0000")},
+        {"jump to the cache control's page", jump("0xFFFF0000")},
+        {"jump into the scratchpad", jump("0x1F800200")},
+        {"jump into the I/O ports", jump("0x1F801800")},
+        {"endless loop with interrupts off", "mtc0 $zero, $12\n nop\n loop: b loop\n nop\n"},
+        {"overwriting itself and its stack", "li $t0, 0x801FFFF0\n li $t1, 0xFFFFFFFF\n"
+                                             "fill: sw $t1, 0($t0)\n b fill\n addiu $t0, $t0, -4\n"},
+        // The exception vector re-runs whatever faulted, for ever.
+        {"exception storm", "li $t0, 0x80000080\n la $t1, handler\n"
+                            "lw $t2, 0($t1)\n sw $t2, 0($t0)\n lw $t2, 4($t1)\n sw $t2, 4($t0)\n"
+                            "lw $t2, 8($t1)\n sw $t2, 8($t0)\n"
+                            "storm: syscall\n break\n .word 0xFC000000\n lw $t3, 1($zero)\n b storm\n nop\n"
+                            "handler: mfc0 $k0, $14\n jr $k0\n rfe\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::HostileRun run = test::runHostile(
+            [&] { return open(makeXsf(0x01, psxExe(test::assembleMips(c.source)), "length=2\nfade=0\n")); }, 2 * kRate);
+        EXPECT_THAT(run.outcome, testing::AnyOf("played", "ended early", "l'emulatore PlayStation si è interrotto",
+                                                "l'emulatore PlayStation non risponde"));
+        EXPECT_LT(run.seconds, test::kHostileSeconds);
+        EXPECT_GT(toneLevel(renderFrames(*open(psxTone()), kRate / 2), kTone, kRate), 0.05);
+    }
 }
 
 } // namespace

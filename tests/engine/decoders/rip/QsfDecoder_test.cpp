@@ -4,9 +4,11 @@
 #include "core/DecoderRegistry.h"
 
 #include "engine/decoders/chip/ChipTestSupport.h"
+#include "support/HostileRun.h"
 #include "support/QsfFiles.h"
 #include "support/Tone.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace qz {
@@ -189,6 +191,59 @@ TEST(QsfDecoder, SectionsNeverReachBeyondTheBoard) {
     const Bytes edges = test::joined({qsfRecord("Z80", 0x47FFF, {0x76}), qsfRecord("SMP", 0xFFFFFF, {1}),
                                       qsfRecord("KEY", 10, {1}), Bytes(10, 0xEE)});
     EXPECT_EQ(failure(makeXsf(0x41, edges)), "opened");
+}
+
+// A Z80 program of a few bytes in a QSF with the test board's samples.
+Bytes qsfProgram(const std::vector<std::uint8_t>& z80) {
+    return makeXsf(0x41, test::joined({qsfRecord("Z80", 0, z80), qsfRecord("SMP", 0, test::QsfTones().samples)}),
+                   "length=2\nfade=0\n");
+}
+
+// Programs that do to the board what no rip should, in the forms a Z80 takes: jumps to where no
+// program is, into the chip's ports and shared RAM, into a bank the rip does not have; endless loops
+// and a halt with interrupts off; a program that overwrites itself and its stack; and an interrupt
+// storm that recurses down through all of memory, writing to the chip and the bank register as it
+// goes. Each plays its two seconds or ends its track in a bounded time, and the tones play after it.
+TEST(QsfDecoder, HostileProgramsEndOnlyTheirOwnTrack) {
+    const auto jump = [](std::uint16_t target) {
+        std::vector<std::uint8_t> code{0x31, 0xF0, 0xFF, 0xC3, 0, 0}; // LD SP,FFF0; JP target
+        code[4] = static_cast<std::uint8_t>(target);
+        code[5] = static_cast<std::uint8_t>(target >> 8);
+        return code;
+    };
+    // LD A,15; LD (D003),A (the last bank, past the rip's end); JP 8000
+    std::vector<std::uint8_t> absentBank{0x3E, 0x0F, 0x32, 0x03, 0xD0, 0xC3, 0x00, 0x80};
+    // LD HL,copy; LD DE,F000; LD BC,end-copy; LDIR; JP F000. copy: LD HL,F000; LD DE,F001; LD BC,0FFF;
+    // LD (HL),FFh; LDIR (through itself and the stack at the top); JR $-2
+    std::vector<std::uint8_t> overwrite{0x31, 0xF0, 0xFF, 0x21, 0x11, 0x00, 0x11, 0x00, 0xF0, 0x01, 0x0F,
+                                        0x00, 0xED, 0xB0, 0xC3, 0x00, 0xF0, 0x21, 0x00, 0xF0, 0x11, 0x01,
+                                        0xF0, 0x01, 0xFF, 0x0F, 0x36, 0xFF, 0xED, 0xB0, 0x18, 0xFE};
+    // IM 1; EI; JR $. At 38h: EI; RST 38h (each interrupt pushes and recurses, never returning)
+    std::vector<std::uint8_t> storm{0x31, 0xF0, 0xFF, 0xED, 0x56, 0xFB, 0x18, 0xFE};
+    storm.resize(0x38, 0x00);
+    storm.insert(storm.end(), {0xFB, 0xFF});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> z80;
+    } cases[] = {
+        {"jump to the reset address", jump(0x0000)},
+        {"jump to where nothing answers", jump(0xE000)},
+        {"jump into the chip's ports", jump(0xD000)},
+        {"jump into the middle of the shared RAM", jump(0xC800)},
+        {"jump to the last byte", jump(0xFFFF)},
+        {"jump into a bank the rip lacks", absentBank},
+        {"endless loop with interrupts off", {0xF3, 0x18, 0xFE}},
+        {"halted with interrupts off", {0xF3, 0x76, 0x18, 0xFD}},
+        {"overwriting itself and its stack", overwrite},
+        {"interrupt storm", storm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::HostileRun run = test::runHostile([&] { return open(qsfProgram(c.z80)); }, 2 * kRate);
+        EXPECT_THAT(run.outcome, testing::AnyOf("played", "ended early"));
+        EXPECT_LT(run.seconds, test::kHostileSeconds);
+        EXPECT_GT(toneLevel(renderFrames(*open(qsfTones()), kRate / 2), kFirst, kRate), 0.05);
+    }
 }
 
 } // namespace
