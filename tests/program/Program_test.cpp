@@ -818,13 +818,9 @@ void checkFits(const WidgetTree& tree, const std::vector<Part>& parts, const std
     const auto part = std::find_if(parts.begin(), parts.end(), [&](const Part& p) { return p.what == what; });
     ASSERT_NE(part, parts.end()) << what << " is gone";
     const WidgetNode& shown = tree[part->node];
-    const auto describe = [](const QRect& r) {
-        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-               std::to_string(r.height());
-    };
+    const auto describe = [](const QRect& r) { return ::testing::PrintToString(r); };
     EXPECT_FALSE(shown.rect.isEmpty()) << what;
-    EXPECT_EQ(shown.seen, shown.rect) << what << " is cut: " << describe(shown.rect) << " shows only "
-                                      << describe(shown.seen);
+    EXPECT_EQ(shown.seen, shown.rect) << what << " is cut";
     EXPECT_GE(shown.rect.height(), shown.natural) << what << " is squeezed";
     for (const Part& other : parts) {
         if (other.node != part->node) {

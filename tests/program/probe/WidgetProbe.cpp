@@ -41,7 +41,6 @@ void describe(const QWidget& widget, const QWidget& window, int parent, const QR
     const int index = static_cast<int>(nodes.size());
     nodes.append(QJsonObject{{"type", typeName(widget)},
                              {"name", widget.accessibleName()},
-                             {"tip", widget.toolTip()},
                              {"parent", parent},
                              {"rect", box(rect)},
                              {"seen", box(seen)},

@@ -102,13 +102,15 @@ TEST_F(Sidebar, WithoutALibraryTheBackendsBoxSitsAtTheBottom) {
     EXPECT_EQ(box->mapTo(sidebar, box->rect().bottomLeft()).y(), sidebar->height() - 1 - 16);
 }
 
-// The engine's backends in its order. On the window sizes of laptop screens the playlists' own list
-// takes the height left above the box of backends, which stands whole at the bottom; only a window too
-// short for the entries, one row of the list and the box makes the whole column scroll.
+// The engine's backends in its order and two more, room for it to grow. On the window sizes of laptop
+// screens the playlists' own list takes the height left above the box of backends, which stands whole
+// at the bottom; only a window too short for the entries, one row of the list and the box makes the
+// whole column scroll.
 TEST_F(Sidebar, ThePlaylistsTakeTheFreeHeightAboveTheWholeBackendsBox) {
     QStringList names;
-    for (const char* name : {"miniaudio", "xa", "gme", "sid", "atariaudio", "psf", "qsf", "gsf", "vgmstream", "ffmpeg",
-                             "mdx", "s98", "zxtune", "88emu", "fluidsynth", "adlmidi", "adplug", "openmpt"}) {
+    for (const char* name : {"miniaudio",  "xa",        "gme",    "sid",     "atariaudio", "psf",       "qsf",
+                             "gsf",        "vgmstream", "ffmpeg", "mdx",     "s98",        "zxtune",    "88emu",
+                             "fluidsynth", "adlmidi",   "adplug", "openmpt", "mgba",       "libsndfile"}) {
         names.push_back(QStringLiteral(R"({"name":"%1","description":"d"})").arg(QLatin1String(name)));
     }
     const std::string backends = QStringLiteral("[%1]").arg(names.join(',')).toStdString();
@@ -139,7 +141,7 @@ TEST_F(Sidebar, ThePlaylistsTakeTheFreeHeightAboveTheWholeBackendsBox) {
         showAt(c.width, c.height);
         modern::Sidebar* sidebar = skin->sidebar();
         const std::vector<modern::Chip*>& chips = sidebar->backendChips();
-        ASSERT_EQ(chips.size(), 18U);
+        ASSERT_EQ(chips.size(), 20U);
         QWidget* box = chips[0]->parentWidget()->parentWidget();
         auto* scroller = sidebar->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(scroller, nullptr);
