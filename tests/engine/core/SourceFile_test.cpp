@@ -97,14 +97,19 @@ TEST(SourceFile, PackedDataThatFailsToUnpackStaysAsRead) {
     EXPECT_TRUE(source.packers.empty());
 }
 
-// The unpacker believes the size in a gzip trailer, so a tiny file could ask for gigabytes.
-TEST(SourceFile, LayerStatingMoreThan256MiBStaysPacked) {
+// The unpacker believes the size in a gzip trailer, so a tiny file could ask for gigabytes; left
+// packed, it would reach a backend that inflates it whole. Such a file is refused before either.
+TEST(SourceFile, LayerStatingMoreThan256MiBIsRefused) {
     test::TempDir dir;
     const std::vector<std::uint8_t> packed = gzipZeros((std::uint64_t{256} << 20) + 1);
     test::writeBytes(dir.path() / "big.gz", packed);
-    const SourceFile source = loadSourceFile(dir.path() / "big.gz");
-    EXPECT_TRUE(source.packers.empty());
-    EXPECT_EQ(source.data, packed);
+    EXPECT_EQ(loadError(dir.path() / "big.gz"), tooLargeToUnpack());
+    try {
+        probeSourceFile(dir.path() / "big.gz");
+        ADD_FAILURE() << "probed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), tooLargeToUnpack());
+    }
 }
 
 // A gzip trailer stating more than deflate can make of the stream lies; one packed as tightly as
