@@ -3,9 +3,9 @@
 #include "EngineApi.h"
 
 #include "library/library.h"
+#include "support/Deflate.h"
 
 #include <sys/resource.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +15,8 @@ namespace qz {
 namespace {
 
 using test::api;
+using test::deflateZeros;
+using test::gzipZeros;
 
 // Only catches a hang: the refusals below take milliseconds.
 constexpr double kSeconds = 20;
@@ -25,31 +27,6 @@ long peakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
-}
-
-std::vector<std::uint8_t> deflateZeros(std::uint64_t size, int windowBits, std::uint32_t& crc) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<Bytef> zeros(1 << 20, 0);
-    std::vector<std::uint8_t> packed;
-    std::vector<Bytef> piece(1 << 16);
-    crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-        const auto take = static_cast<uInt>(std::min<std::uint64_t>(size, zeros.size()));
-        size -= take;
-        crc = static_cast<std::uint32_t>(crc32(crc, zeros.data(), take));
-        stream.next_in = zeros.data();
-        stream.avail_in = take;
-        do {
-            stream.next_out = piece.data();
-            stream.avail_out = static_cast<uInt>(piece.size());
-            result = deflate(&stream, size == 0 ? Z_FINISH : Z_NO_FLUSH);
-            packed.insert(packed.end(), piece.data(), stream.next_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return packed;
 }
 
 void put(std::vector<std::uint8_t>& to, std::uint32_t value, int bytes) {
@@ -162,6 +139,11 @@ public:
         return status.failed != 0 ? api().qz_engine_export_error(engine) : "exported";
     }
 
+    // The play's outcome: "played", or its failure.
+    std::string played(const std::filesystem::path& song) {
+        return api().qz_engine_play(engine, song.c_str()) == 0 ? "played" : api().qz_engine_last_error(engine);
+    }
+
     // Opens a library on the file and searches it: the search's failure, or what opening said.
     std::string searched(const std::filesystem::path& database) {
         LibraryHandle* handle = library().open(database.c_str());
@@ -199,22 +181,16 @@ TEST_P(HostileInput, EndsAtOnceWithItsMessage) {
 const Hostile kHostile[] = {
     {"GzipOfAGibibyteOfZerosNamedAsAModule",
      [](HostileInputs& t) {
-         std::uint32_t crc = 0;
-         const auto bomb = deflateZeros(std::uint64_t{1} << 30, 15 + 16, crc);
-         const auto path = t.write("zeros.mod", std::string(bomb.begin(), bomb.end()));
-         return api().qz_engine_play(t.engine, path.c_str()) == 0 ? std::string("played")
-                                                                  : api().qz_engine_last_error(t.engine);
+         const auto bomb = gzipZeros(std::uint64_t{1} << 30);
+         return t.played(t.write("zeros.mod", std::string(bomb.begin(), bomb.end())));
      },
      "file compresso che si espande oltre 256 MiB"},
     {"GzipWhoseTrailerUnderstatesItsSize",
      [](HostileInputs& t) {
-         std::uint32_t crc = 0;
-         auto bomb = deflateZeros(std::uint64_t{300} << 20, 15 + 16, crc);
+         auto bomb = gzipZeros(std::uint64_t{300} << 20);
          bomb[bomb.size() - 4] = 100; // 100 bytes, as a size past 4 GiB wraps around to
          bomb[bomb.size() - 3] = bomb[bomb.size() - 2] = bomb[bomb.size() - 1] = 0;
-         const auto path = t.write("short.vgz", std::string(bomb.begin(), bomb.end()));
-         return api().qz_engine_play(t.engine, path.c_str()) == 0 ? std::string("played")
-                                                                  : api().qz_engine_last_error(t.engine);
+         return t.played(t.write("short.vgz", std::string(bomb.begin(), bomb.end())));
      },
      "formato non riconosciuto"},
     {"ZipOfSixteen250MiBMembers",
