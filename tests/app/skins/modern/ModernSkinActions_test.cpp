@@ -235,6 +235,9 @@ TEST_F(ModernSkinActions, OnlyTheScopeRepaintsWhileNothingElseChanges) {
     for (const auto& [widget, region] : log.painted) {
         EXPECT_TRUE((region - allowed).isEmpty())
             << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " painted outside";
+        // The traces cover their areas: the tiles and panels under them are not painted again.
+        EXPECT_TRUE(widget == scope->left()->trace() || widget == scope->right()->trace())
+            << widget->metaObject()->className() << " painted under a trace";
     }
 }
 
