@@ -18,12 +18,25 @@
 // which the backend alone would only see as a host that died.
 namespace {
 
-std::filesystem::path hostReports;
+// The folder of the host's sanitizer reports. Only the hosts get these options: set at the first
+// input, never in a process that starts fuzz jobs of its own, and read by this process long before.
+// UPSE's leaks at the host's exit are not ours to report.
+const std::filesystem::path& hostReports() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path path = qz::createTempFolder() / "host-reports";
+        std::filesystem::create_directory(path);
+        const std::string logPath = "log_path=" + (path / "host").string();
+        setenv("ASAN_OPTIONS", (logPath + ":detect_leaks=0").c_str(), 1);
+        setenv("UBSAN_OPTIONS", (logPath + ":print_stacktrace=1").c_str(), 1);
+        return path;
+    }();
+    return folder;
+}
 
-// What the host's sanitizers found, or nothing: their reports are files in hostReports.
+// What the host's sanitizers found since the last call, or nothing.
 std::string takeHostReports() {
     std::string found;
-    for (const auto& entry : std::filesystem::directory_iterator(hostReports)) {
+    for (const auto& entry : std::filesystem::directory_iterator(hostReports())) {
         std::ifstream file(entry.path());
         found.append(std::istreambuf_iterator<char>(file), {});
         std::filesystem::remove(entry.path());
@@ -33,18 +46,8 @@ std::string takeHostReports() {
 
 } // namespace
 
-// The host inherits these: this process has read its own options already. UPSE's leaks at the host's
-// exit are not ours to report.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    hostReports = qz::createTempFolder() / "host-reports";
-    std::filesystem::create_directory(hostReports);
-    const std::string logPath = "log_path=" + (hostReports / "host").string();
-    setenv("ASAN_OPTIONS", (logPath + ":detect_leaks=0").c_str(), 1);
-    setenv("UBSAN_OPTIONS", (logPath + ":print_stacktrace=1").c_str(), 1);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    hostReports(); // the hosts' options, before the first host starts
     const std::vector<std::uint8_t> text(data, data + size);
     const qz::SourceFile source{"fuzz.psf", qz::test::makeXsf(0x01, qz::test::psxExe(text), "length=1\nfade=0\n"), {}};
     try {
