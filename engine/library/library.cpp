@@ -50,9 +50,6 @@ struct LibraryHandle {
 
 namespace {
 
-constexpr const char* emptyPage = "{\"total\":0,\"tracks\":[]}";
-constexpr const char* emptyFacets = "{\"platforms\":[],\"formats\":[]}";
-
 std::string_view textOf(const char* text) {
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
@@ -203,6 +200,16 @@ LibraryHandle* qz_library_open(const char* path) {
     return nullptr;
 }
 
+const char* qz_library_default_database(void) {
+    static std::string text;
+    try {
+        text = qz::Library::defaultPath().string();
+    } catch (...) {
+        text.clear();
+    }
+    return text.c_str();
+}
+
 void qz_library_close(LibraryHandle* handle) {
     std::unique_ptr<LibraryHandle> owned(handle);
 }
@@ -305,7 +312,7 @@ void qz_library_scan_status(LibraryHandle* handle, ScanStatusRecord* record) {
 
 const char* qz_library_search(LibraryHandle* handle, const char* text, const char* platforms, const char* formats,
                               const char* folder, int32_t recursive, int32_t offset, int32_t limit) {
-    return textResult(handle, handle->searchText, emptyPage, [&] {
+    return textOrNull(handle, handle->searchText, [&] {
         qz::LibraryQuery query = makeQuery(text, platforms, formats, folder);
         query.recursive = recursive != 0;
         query.offset = offset;
@@ -320,7 +327,7 @@ const char* qz_library_search(LibraryHandle* handle, const char* text, const cha
 
 const char* qz_library_facets(LibraryHandle* handle, const char* text, const char* platforms, const char* formats,
                               const char* folder) {
-    return textResult(handle, handle->facetsText, emptyFacets, [&] {
+    return textOrNull(handle, handle->facetsText, [&] {
         const qz::LibraryFacetCounts counts = handle->library.facets(makeQuery(text, platforms, formats, folder));
         const std::string platformItems = qz::json::array(counts.platforms, [](const qz::LibraryFacet& facet) {
             return "{\"id\":" + qz::json::string(facet.value) +
@@ -333,7 +340,7 @@ const char* qz_library_facets(LibraryHandle* handle, const char* text, const cha
 
 const char* qz_library_folders(LibraryHandle* handle, const char* text, const char* platforms, const char* formats,
                                const char* folder) {
-    return textResult(handle, handle->foldersText, "[]",
+    return textOrNull(handle, handle->foldersText,
                       [&] { return facetArray(handle->library.folders(makeQuery(text, platforms, formats, folder))); });
 }
 

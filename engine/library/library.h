@@ -32,6 +32,9 @@ typedef struct ScanStatusRecord {
 } ScanStatusRecord;
 
 QZ_LIBRARY_API LibraryHandle* qz_library_open(const char* path);
+/* The database file qz_library_open opens when given no path, so that a failure can name it. The
+ * text stays valid until the next call; calls must not overlap. */
+QZ_LIBRARY_API const char* qz_library_default_database(void);
 QZ_LIBRARY_API void qz_library_close(LibraryHandle* handle);
 QZ_LIBRARY_API const char* qz_library_last_error(LibraryHandle* handle);
 QZ_LIBRARY_API const char* qz_library_database(LibraryHandle* handle);
@@ -43,6 +46,7 @@ QZ_LIBRARY_API int32_t qz_library_scan(LibraryHandle* handle);
 QZ_LIBRARY_API void qz_library_cancel_scan(LibraryHandle* handle);
 QZ_LIBRARY_API void qz_library_scan_status(LibraryHandle* handle, ScanStatusRecord* record);
 
+/* A failing query returns NULL, so that it is never taken for an empty result. */
 QZ_LIBRARY_API const char* qz_library_search(LibraryHandle* handle, const char* text, const char* platforms,
                                              const char* formats, const char* folder, int32_t recursive, int32_t offset,
                                              int32_t limit);

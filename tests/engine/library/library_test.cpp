@@ -40,6 +40,7 @@ struct Api {
     void* module;
 #define QZ_BIND(name) decltype(&qz_library_##name) name = bind<decltype(&qz_library_##name)>("qz_library_" #name)
     QZ_BIND(open);
+    QZ_BIND(default_database);
     QZ_BIND(close);
     QZ_BIND(last_error);
     QZ_BIND(database);
@@ -96,6 +97,7 @@ TEST(LibraryCOpen, NullAndEmptyOpenTheDefaultDatabase) {
         LibraryHandle* handle = api().open(path);
         ASSERT_NE(handle, nullptr);
         EXPECT_EQ(std::string(api().database(handle)), (dir.path() / "quaverlark" / "library.db").string());
+        EXPECT_EQ(std::string(api().default_database()), std::string(api().database(handle)));
         api().close(handle);
     }
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "quaverlark" / "library.db"));
@@ -117,6 +119,67 @@ TEST(LibraryCOpen, AFailureWritesOneLineAndReturnsNull) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(api().open((dir.path() / "file" / "library.db").c_str()), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr().rfind("quaverlark: database della libreria: ", 0), 0u);
+}
+
+// A database damaged on disk is never written to: one that cannot be read at all is not opened, and
+// one whose damage lies in its pages fails each query that meets it with a message instead of an empty
+// result.
+TEST(LibraryCOpen, DamagedDatabasesFailAndStayAsTheyAre) {
+    TempDir dir;
+    const fs::path whole = dir.path() / "whole.db";
+    {
+        LibraryHandle* handle = api().open(whole.c_str());
+        ASSERT_NE(handle, nullptr);
+        ASSERT_GE(api().playlist_create(handle, "kept"), 0);
+        api().close(handle);
+        RowWriter rows(whole);
+        for (int i = 0; i < 3000; ++i) {
+            rows.add(makeTrack("/music/" + std::to_string(i) + ".mod", "music", "Title " + std::to_string(i)));
+        }
+        rows.commit();
+    }
+    const std::vector<std::uint8_t> good = qz::test::readBytes(whole);
+    ASSERT_GT(good.size(), 64u * 1024);
+    const auto withNoise = [&](std::size_t at) {
+        std::vector<std::uint8_t> bytes = good;
+        const std::vector<std::uint8_t> noise = qz::test::junk(4096, 7);
+        std::copy(noise.begin(), noise.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    const std::string malformed = "database della libreria: database disk image is malformed";
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool opens;
+    } cases[] = {
+        {"4 KB of noise over the header", withNoise(0), false},
+        {"4 KB of noise among the tracks", withNoise(good.size() / 2), true},
+        {"cut in the middle", std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), false},
+        {"cut inside the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 50), false},
+        {"nothing but noise", qz::test::junk(4096, 9), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path damaged = dir.path() / "damaged.db";
+        qz::test::writeBytes(damaged, c.bytes);
+        ::testing::internal::CaptureStderr();
+        LibraryHandle* handle = api().open(damaged.c_str());
+        const std::string logged = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(handle != nullptr, c.opens) << logged;
+        if (handle != nullptr) {
+            EXPECT_EQ(api().search(handle, "title", "", "", "", 1, 0, 5000), nullptr);
+            EXPECT_EQ(std::string(api().last_error(handle)), malformed);
+            EXPECT_EQ(api().facets(handle, "", "", "", ""), nullptr);
+            EXPECT_EQ(api().folders(handle, "", "", "", ""), nullptr);
+            api().close(handle);
+        } else {
+            EXPECT_EQ(logged.rfind("quaverlark: database della libreria: ", 0), 0u) << logged;
+        }
+        EXPECT_TRUE(qz::test::readBytes(damaged) == c.bytes) << "the damaged file was written to";
+        fs::remove(damaged);
+        fs::remove(damaged.string() + "-wal");
+        fs::remove(damaged.string() + "-shm");
+    }
 }
 
 TEST_F(LibraryC, LastErrorStaysUntilTheNextFailure) {
@@ -311,11 +374,9 @@ TEST_F(LibraryC, EveryFunctionHasItsFailureResult) {
     } cases[] = {
         {"root", [&] { return std::string(api().root(handle)).empty(); }},
         {"set_root", [&] { return api().set_root(handle, "/x") == -1; }},
-        {"search",
-         [&] { return std::string(api().search(handle, "a", "", "", "", 1, 0, 9)) == "{\"total\":0,\"tracks\":[]}"; }},
-        {"facets",
-         [&] { return std::string(api().facets(handle, "", "", "", "")) == "{\"platforms\":[],\"formats\":[]}"; }},
-        {"folders", [&] { return std::string(api().folders(handle, "", "", "", "")) == "[]"; }},
+        {"search", [&] { return api().search(handle, "a", "", "", "", 1, 0, 9) == nullptr; }},
+        {"facets", [&] { return api().facets(handle, "", "", "", "") == nullptr; }},
+        {"folders", [&] { return api().folders(handle, "", "", "", "") == nullptr; }},
         {"track", [&] { return std::string(api().track(handle, "/a")).empty(); }},
         {"playlists", [&] { return api().playlists(handle) == nullptr; }},
         {"playlist_create", [&] { return api().playlist_create(handle, "x") == -1; }},
