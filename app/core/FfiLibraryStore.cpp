@@ -97,6 +97,10 @@ std::unique_ptr<FfiLibraryStore> FfiLibraryStore::open() {
     return std::make_unique<FfiLibraryStore>(std::make_unique<Exports>(library), std::move(owned));
 }
 
+QString FfiLibraryStore::defaultDatabase() {
+    return jsonfields::text(loadCoreLibrary().bind<const char*()>("qz_library_default_database")());
+}
+
 FfiLibraryStore::FfiLibraryStore(std::unique_ptr<Exports> exports, Library library)
     : exports_(std::move(exports)), library_(std::move(library)) {}
 
@@ -104,6 +108,13 @@ FfiLibraryStore::~FfiLibraryStore() = default;
 
 CoreException FfiLibraryStore::error() const {
     return CoreException(jsonfields::text(exports_->lastError(library_.get())));
+}
+
+const char* FfiLibraryStore::answered(const char* result) const {
+    if (result == nullptr) {
+        throw error();
+    }
+    return result;
 }
 
 std::int64_t FfiLibraryStore::check(std::int64_t result) const {
@@ -150,14 +161,14 @@ LibraryPage FfiLibraryStore::search(const LibraryQuery& query, int limit, int of
     const char* result =
         exports_->search(library_.get(), texts.text.constData(), texts.platforms.constData(), texts.formats.constData(),
                          texts.folder.constData(), query.subfolders ? 1 : 0, offset, limit);
-    return LibraryPage::fromJson(jsonfields::parse(result));
+    return LibraryPage::fromJson(jsonfields::parse(answered(result)));
 }
 
 LibraryFacets FfiLibraryStore::facets(const LibraryQuery& query) {
     const QueryTexts texts(query);
     const char* result = exports_->facets(library_.get(), texts.text.constData(), texts.platforms.constData(),
                                           texts.formats.constData(), texts.folder.constData());
-    return LibraryFacets::fromJson(jsonfields::parse(result));
+    return LibraryFacets::fromJson(jsonfields::parse(answered(result)));
 }
 
 std::vector<LibraryFacet> FfiLibraryStore::folders(const LibraryQuery& query) {
@@ -165,7 +176,7 @@ std::vector<LibraryFacet> FfiLibraryStore::folders(const LibraryQuery& query) {
     const char* result = exports_->folders(library_.get(), texts.text.constData(), texts.platforms.constData(),
                                            texts.formats.constData(), texts.folder.constData());
     std::vector<LibraryFacet> list;
-    for (const auto& element : jsonfields::parseArray(result)) {
+    for (const auto& element : jsonfields::parseArray(answered(result))) {
         const auto& folder = jsonfields::requireObject(element);
         QString name = jsonfields::requireText(folder, "name");
         list.push_back({name, name, jsonfields::requireInt(folder, "count")});

@@ -23,6 +23,8 @@ public:
     // aprire il database della libreria" when the library cannot open it, and the loader's
     // std::runtime_error when the engine library or an export is missing.
     static std::unique_ptr<FfiLibraryStore> open();
+    // The database file open() tries, to name it when it fails.
+    static QString defaultDatabase();
     // Made by open(): the exports are bound and the library is open.
     FfiLibraryStore(std::unique_ptr<Exports> exports, Library library);
     ~FfiLibraryStore() override;
@@ -51,6 +53,8 @@ public:
 
 private:
     CoreException error() const;
+    // A query's text, or its failure thrown.
+    const char* answered(const char* result) const;
     std::int64_t check(std::int64_t result) const;
 
     std::unique_ptr<Exports> exports_;

@@ -57,6 +57,16 @@ QString coreMessage(const AppLocalizations& texts, const QString& error) {
         {u"l'emulatore PlayStation si è interrotto", &AppLocalizations::corePlayStationStopped},
         {u"l'emulatore PlayStation non risponde", &AppLocalizations::corePlayStationNotResponding},
         {u"impossibile avviare l'emulatore PlayStation", &AppLocalizations::corePlayStationNotStarted},
+        {u"file compresso che si espande oltre 256 MiB", &AppLocalizations::coreUnpacksTooLarge},
+        {u"archivio troppo grande da estrarre (oltre 256 MiB per file o 1 GiB in tutto)",
+         &AppLocalizations::coreArchiveTooLarge},
+        {u"brano troppo lungo da esportare (oltre 24 ore)", &AppLocalizations::coreExportTooLong},
+        {u"brano troppo lungo per un file WAV (oltre 4 GiB): esportalo in MP3",
+         &AppLocalizations::coreExportWavTooLarge},
+        // SQLite's own texts behind the library's prefix.
+        {u"database della libreria: database disk image is malformed", &AppLocalizations::coreLibraryDamaged},
+        {u"database della libreria: file is not a database", &AppLocalizations::coreLibraryDamaged},
+        {u"database della libreria: attempt to write a readonly database", &AppLocalizations::coreLibraryReadOnly},
     };
     for (const auto& [text, key] : exact) {
         if (error == text)

@@ -45,7 +45,7 @@ void LibraryBrowser::restore() {
 
 void LibraryBrowser::search(bool keepLoaded) {
     debounce_.stop();
-    guard([&](LibraryStore& store) {
+    const bool searched = guard([&](LibraryStore& store) {
         int limit = pageSize;
         if (keepLoaded && items_.size() > static_cast<std::size_t>(pageSize)) {
             limit = static_cast<int>(items_.size());
@@ -56,6 +56,7 @@ void LibraryBrowser::search(bool keepLoaded) {
         total_ = page.total;
         facets_ = store.facets(amended(query_, [](auto& c) { c.subfolders = true; }));
     });
+    searchFailed_ = store_ != nullptr && !searched;
     emit changed();
 }
 

@@ -54,6 +54,8 @@ public:
     const LibraryFacets& facets() const { return facets_; }
     // The last library failure, cleared when a scan starts.
     const std::optional<QString>& error() const { return error_; }
+    // The last search failed: there are no rows and no counts to show, only the error.
+    bool searchFailed() const { return searchFailed_; }
     // The search of a typed text, waiting for the typing to stop.
     const QTimer& debounce() const { return debounce_; }
     const std::optional<QString>& pendingRoot() const { return pendingRoot_; }
@@ -118,6 +120,7 @@ private:
     int total_ = 0;
     LibraryFacets facets_;
     std::optional<QString> error_;
+    bool searchFailed_ = false;
     QTimer debounce_;
     std::optional<QString> pendingRoot_;
     std::chrono::steady_clock::time_point lastRefresh_{};

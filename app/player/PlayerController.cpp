@@ -124,6 +124,11 @@ void PlayerController::restore() {
     browser_->restore();
 }
 
+void PlayerController::libraryNotOpened(const QString& path) {
+    message_ = texts()->libraryNotOpened(path);
+    emit changed();
+}
+
 void PlayerController::start() {
     core_->setVolume(volume_);
     applyVividtone();

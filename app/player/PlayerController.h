@@ -112,6 +112,9 @@ public:
 
     // Life.
     void restore();
+    // The library's database at `path` could not be opened: the message says so, and that the
+    // player goes on without the library, its playlists and the queue.
+    void libraryNotOpened(const QString& path);
     void start();
     void dispose();
 

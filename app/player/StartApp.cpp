@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -34,10 +35,12 @@ PlayerController* startedController = nullptr;
 
 std::unique_ptr<QuaverlarkApp> startPlayer(embed::BinaryMessenger& messenger, const UpdaterFactory& makeUpdater) {
     std::unique_ptr<LibraryStore> store;
+    std::optional<QString> unopened;
     try {
         store = FfiLibraryStore::open();
     } catch (const CoreException& e) {
         qDebug().noquote() << QStringLiteral("quaverlark: ") + e.message();
+        unopened = FfiLibraryStore::defaultDatabase();
     }
     std::unique_ptr<Updates> updates;
     if (std::unique_ptr<Updater> updater = makeUpdater()) {
@@ -46,6 +49,9 @@ std::unique_ptr<QuaverlarkApp> startPlayer(embed::BinaryMessenger& messenger, co
     auto controller = std::make_unique<PlayerController>(
         FfiPlayerCore::open(), QSystemTrayIcon::isSystemTrayAvailable(), std::move(store), updates.get(), messenger);
     controller->restore();
+    if (unopened) {
+        controller->libraryNotOpened(*unopened);
+    }
     controller->start();
     followSkinInDock(*controller, messenger);
     new MiniPlayer(*controller, messenger, controller.get());

@@ -381,7 +381,9 @@ void LibraryPanel::syncLocation(const AppLocalizations& texts) {
 
     const int total = browser.total();
     const std::size_t folders = browser.folders().size();
-    if (browser.browsing()) {
+    if (browser.searchFailed()) {
+        counts_->setText(QString()); // no count rather than a false "0 tracks": the error says why
+    } else if (browser.browsing()) {
         QStringList parts;
         if (folders > 0) {
             parts.append(texts.folders(static_cast<qint64>(folders)));

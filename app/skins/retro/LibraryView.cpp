@@ -199,7 +199,9 @@ void LibraryView::syncFooter(const AppLocalizations& texts) {
     LibraryBrowser& browser = controller_.browser();
     const int total = browser.total();
     const auto folders = static_cast<qint64>(browser.folders().size());
-    if (browser.browsing()) {
+    if (browser.searchFailed()) {
+        footer_->sync(QString()); // no count rather than a false "0 tracks": the error says why
+    } else if (browser.browsing()) {
         QStringList parts;
         if (folders > 0) {
             parts.append(texts.folders(folders));

@@ -42,6 +42,8 @@ TEST_F(FfiLibraryStoreTest, OpensTheDefaultDatabase) {
     } catch (const CoreException& e) {
         EXPECT_EQ(e.message(), "impossibile aprire il database della libreria");
     }
+    fake.setText("qz_library_default_database", "/home/u/.local/share/quaverlark/library.db");
+    EXPECT_EQ(FfiLibraryStore::defaultDatabase(), "/home/u/.local/share/quaverlark/library.db");
 }
 
 TEST_F(FfiLibraryStoreTest, PassesQueriesAsTheLibraryReadsThem) {
@@ -178,6 +180,13 @@ TEST_F(FfiLibraryStoreTest, NegativeResultsAndNullTextsThrowTheLibrarysMessage) 
          {"qz_library_playlist_import", "handle", "/x.m3u"},
          true,
          [](auto& s) { s.importPlaylist("/x.m3u"); }},
+        // A failed query is never read as an empty library.
+        {"search",
+         {"qz_library_search", "handle", "", "", "", "", 1, 0, 50},
+         true,
+         [](auto& s) { s.search(LibraryQuery{}, 50); }},
+        {"facets", {"qz_library_facets", "handle", "", "", "", ""}, true, [](auto& s) { s.facets(LibraryQuery{}); }},
+        {"folders", {"qz_library_folders", "handle", "", "", "", ""}, true, [](auto& s) { s.folders(LibraryQuery{}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

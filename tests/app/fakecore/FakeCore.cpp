@@ -4,8 +4,8 @@
 // and without only the export the application never binds (QZ_FAKE_NO_DATABASE).
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -274,6 +274,11 @@ QZ_EXPORT void qz_engine_export_cancel(void* e) {
 QZ_EXPORT void* qz_library_open(const char* path) {
     record({"qz_library_open", text(path)});
     return numberResult("qz_library_open", 1) != 0 ? &fake().libraryToken : nullptr;
+}
+
+QZ_EXPORT const char* qz_library_default_database() {
+    record({"qz_library_default_database"});
+    return textResult("qz_library_default_database");
 }
 
 QZ_EXPORT void qz_library_close(void* l) {

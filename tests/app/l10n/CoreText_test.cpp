@@ -46,6 +46,34 @@ TEST(CoreText, EngineTextsInEachLanguage) {
     }
 }
 
+// The engine's messages for what it refuses to unpack, extract or export, and SQLite's texts for a
+// damaged or read-only library database: English as written, and each other language its own.
+TEST(CoreText, BoundAndDatabaseMessagesAreTranslated) {
+    const std::pair<QString, QString> english[] = {
+        {u"file compresso che si espande oltre 256 MiB"_s, u"compressed file that unpacks to over 256 MiB"_s},
+        {u"archivio troppo grande da estrarre (oltre 256 MiB per file o 1 GiB in tutto)"_s,
+         u"archive too large to unpack (over 256 MiB a file or 1 GiB in all)"_s},
+        {u"brano troppo lungo da esportare (oltre 24 ore)"_s, u"track too long to export (over 24 hours)"_s},
+        {u"brano troppo lungo per un file WAV (oltre 4 GiB): esportalo in MP3"_s,
+         u"track too long for a WAV file (over 4 GiB): export it as MP3"_s},
+        {u"database della libreria: database disk image is malformed"_s, u"the library database is damaged"_s},
+        {u"database della libreria: file is not a database"_s, u"the library database is damaged"_s},
+        {u"database della libreria: attempt to write a readonly database"_s,
+         u"the library database is read-only: changes aren't saved"_s},
+    };
+    const auto en = catalogue(u"en"_s);
+    for (const auto& [engine, shown] : english) {
+        EXPECT_EQ(coreMessage(*en, CoreException(engine)), shown);
+        for (const QString language : {u"de"_s, u"es"_s, u"fr"_s, u"it"_s, u"ja"_s, u"pt"_s, u"zh"_s}) {
+            const QString translated = coreMessage(*catalogue(language), CoreException(engine));
+            EXPECT_NE(translated, shown) << language.toStdString() << ": " << engine.toStdString();
+            EXPECT_FALSE(translated.startsWith(u"database della libreria: "_s)) << language.toStdString();
+        }
+    }
+    EXPECT_EQ(coreMessage(*en, CoreException(u"database della libreria: disk I/O error"_s)),
+              u"database della libreria: disk I/O error"_s);
+}
+
 TEST(CoreText, ChannelNamesMapPartByPart) {
     const auto en = catalogue(u"en"_s);
     struct Case {

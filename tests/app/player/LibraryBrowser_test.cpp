@@ -272,6 +272,22 @@ TEST_F(LibraryBrowserTest, FailuresLandInTheErrorAndAScanClearsIt) {
     EXPECT_FALSE(browser.error().has_value());
 }
 
+// A search that fails is said, never shown as an empty library; the next one that works clears it.
+TEST_F(LibraryBrowserTest, AFailedSearchIsNotAnEmptyResult) {
+    restored();
+    EXPECT_FALSE(browser.searchFailed());
+    for (const std::string failing : {"search", "folders", "facets"}) {
+        SCOPED_TRACE(failing);
+        library.failing = {failing};
+        browser.search();
+        EXPECT_TRUE(browser.searchFailed());
+        EXPECT_EQ(browser.error(), "database bloccato");
+        library.failing.clear();
+        browser.search();
+        EXPECT_FALSE(browser.searchFailed());
+    }
+}
+
 TEST_F(LibraryBrowserTest, LookupAndAllTracks) {
     restored();
     library.items = {item(1), item(2, "sub/x.mod")};

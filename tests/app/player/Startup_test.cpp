@@ -109,6 +109,7 @@ TEST(StartupWithoutEngine, ShowsTheErrorScreenAndSendsNoTrayOrIconMessage) {
 
 TEST_F(Startup, ALibraryThatCannotOpenLogsOneLineAndThePlayerStillStarts) {
     fake.setNumber("qz_library_open", 0);
+    fake.setText("qz_library_default_database", "/home/u/.local/share/quaverlark/library.db");
     qInstallMessageHandler(keepLog);
     start();
     qInstallMessageHandler(nullptr);
@@ -116,6 +117,10 @@ TEST_F(Startup, ALibraryThatCannotOpenLogsOneLineAndThePlayerStillStarts) {
     ASSERT_NE(app(), nullptr);
     EXPECT_EQ(logged, std::vector<QString>{"quaverlark: impossibile aprire il database della libreria"});
     EXPECT_EQ(app()->controller().store(), nullptr);
+    // Said on screen, in the interface's language, with the file that could not be opened.
+    const auto texts = app()->controller().texts();
+    EXPECT_EQ(app()->controller().message(), texts->libraryNotOpened("/home/u/.local/share/quaverlark/library.db"));
+    EXPECT_TRUE(app()->controller().message()->contains("/home/u/.local/share/quaverlark/library.db"));
     EXPECT_TRUE(app()->controller().pollTimer()->isActive());
     EXPECT_EQ(sent, (std::vector<std::string>{"quaverlark/icon setSkin", "quaverlark/tray update"}));
 }
