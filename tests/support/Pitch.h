@@ -57,17 +57,13 @@ inline double magnitudeAt(const std::vector<double>& signal, double cycles) {
     return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2));
 }
 
-} // namespace pitch
-
-// The frequency in Hz of the strongest spectral peak between lowHz and highHz in the frames
-// [from, to) of interleaved samples (the channels summed): the peak is found in a Hann-windowed
-// spectrum and then placed between its bins on the continuous spectrum, far finer than a cent for a
-// steady tone of a few dozen periods. 0 for silence.
-inline double peakFrequency(const std::vector<float>& samples, double rate, double lowHz, double highHz,
-                            std::size_t from = 0, std::size_t to = SIZE_MAX, std::size_t channels = 2) {
+// The frames [from, to) of interleaved samples with the channels summed, the mean removed and a Hann
+// window applied; empty when the range holds no frame.
+inline std::vector<double> windowedMix(const std::vector<float>& samples, std::size_t from, std::size_t to,
+                                       std::size_t channels) {
     to = std::min(to, samples.size() / channels);
     if (from >= to) {
-        return 0.0;
+        return {};
     }
     const std::size_t count = to - from;
     std::vector<double> windowed(count);
@@ -84,6 +80,22 @@ inline double peakFrequency(const std::vector<float>& samples, double rate, doub
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count));
         windowed[i] = (windowed[i] - mean) * hann;
     }
+    return windowed;
+}
+
+} // namespace pitch
+
+// The frequency in Hz of the strongest spectral peak between lowHz and highHz in the frames
+// [from, to) of interleaved samples (the channels summed): the peak is found in a Hann-windowed
+// spectrum and then placed between its bins on the continuous spectrum, far finer than a cent for a
+// steady tone of a few dozen periods. 0 for silence.
+inline double peakFrequency(const std::vector<float>& samples, double rate, double lowHz, double highHz,
+                            std::size_t from = 0, std::size_t to = SIZE_MAX, std::size_t channels = 2) {
+    const std::vector<double> windowed = pitch::windowedMix(samples, from, to, channels);
+    if (windowed.empty()) {
+        return 0.0;
+    }
+    const std::size_t count = windowed.size();
     std::size_t size = 1;
     while (size < 4 * count) {
         size <<= 1;
@@ -129,6 +141,33 @@ inline double peakFrequency(const std::vector<float>& samples, double rate, doub
         }
     }
     return (a + b) / 2 * rate;
+}
+
+// The fundamental in Hz of a harmonic sound in the same frames: the strongest peak between lowHz and
+// highHz, or, when one of its whole-number fractions down to an eighth (not below lowHz) is itself a
+// peak no more than 20 dB weaker, the lowest such fraction. So a tone whose second or third harmonic
+// is its loudest partial still gives its own pitch. 0 for silence.
+inline double fundamentalFrequency(const std::vector<float>& samples, double rate, double lowHz, double highHz,
+                                   std::size_t from = 0, std::size_t to = SIZE_MAX, std::size_t channels = 2) {
+    const double strongest = peakFrequency(samples, rate, lowHz, highHz, from, to, channels);
+    if (strongest == 0) {
+        return 0.0;
+    }
+    const std::vector<double> windowed = pitch::windowedMix(samples, from, to, channels);
+    const double loudest = pitch::magnitudeAt(windowed, strongest / rate);
+    const double quarterTone = std::exp2(1.0 / 24);
+    for (int divisor = 8; divisor >= 2; --divisor) {
+        const double guess = strongest / divisor;
+        if (guess < lowHz) {
+            continue;
+        }
+        const double found = peakFrequency(samples, rate, guess / quarterTone, guess * quarterTone, from, to, channels);
+        const bool inside = found > guess / quarterTone * 1.001 && found < guess * quarterTone / 1.001;
+        if (inside && pitch::magnitudeAt(windowed, found / rate) >= 0.1 * loudest) {
+            return found;
+        }
+    }
+    return strongest;
 }
 
 } // namespace qz::test

@@ -4,8 +4,12 @@
 #include "decoders/midi/WadFile.h"
 #include "engine/decoders/midi/MidiFixtures.h"
 #include "support/Fixtures.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
 
 namespace qz {
 namespace {
@@ -94,6 +98,51 @@ TEST_F(AdlMidiDecoderTest, RealSongsLastAsLongAsOnTheSoundFontLessItsTailAndSeek
         decoder->seek(duration / 3);
         EXPECT_NEAR(decoder->position(), duration / 3, 1e-4) << name;
         EXPECT_GT(loudness(*decoder, 1.5, 48000), 0.003) << name;
+    }
+    fluidsynth::setSoundFont("");
+}
+
+// A4 on one program, held for 0.4 s from the start: 100 ticks a quarter note at the default
+// 120 beats a minute make a tick 5 ms.
+Bytes programNote(int program) {
+    char events[64];
+    std::snprintf(events, sizeof events, "00 C0 %02X 00 90 45 64 50 80 45 00 00 FF 2F 00", program);
+    return test::smf(0, 100, {events});
+}
+
+std::vector<float> renderAll(Decoder& decoder, std::uint64_t frames) {
+    std::vector<float> out(2 * frames);
+    std::uint64_t done = 0;
+    for (std::uint64_t n = 1; n > 0 && done < frames; done += n) {
+        n = decoder.render(out.data() + 2 * done, frames - done);
+    }
+    out.resize(2 * done);
+    return out;
+}
+
+// Every melodic program sounds at the same pitch on the FM bank as on a General MIDI SoundFont.
+TEST_F(AdlMidiDecoderTest, EveryProgramSoundsAtItsSoundFontPitch) {
+    fluidsynth::setSoundFont("/usr/share/sounds/sf2/default-GM.sf2");
+    FluidSynthDecoderFactory soundFont;
+    constexpr std::int32_t kRate = 44100;
+    const auto from = static_cast<std::size_t>(0.1 * kRate);
+    const auto to = static_cast<std::size_t>(0.4 * kRate);
+    // The sound effects at the end of the list are noises on both sides, with no pitch to compare.
+    const std::set<int> unpitched = {120, 121, 122, 123, 124, 125, 126, 127};
+    for (int program = 0; program < 128; ++program) {
+        if (unpitched.contains(program)) {
+            continue;
+        }
+        const SourceFile song{"note.mid", programNote(program), {}};
+        const auto fm = factory.open(song, {kRate});
+        const auto sampled = soundFont.open(song, {kRate});
+        EXPECT_DOUBLE_EQ(*fm->info().duration + 2.0, *sampled->info().duration) << program;
+        const std::vector<float> fmSound = renderAll(*fm, 10 * kRate);
+        EXPECT_NEAR(static_cast<double>(fmSound.size() / 2), *fm->info().duration * kRate, 1.0) << program;
+        const double fmHz = test::fundamentalFrequency(fmSound, kRate, 50, 5000, from, to);
+        const double sampledHz = test::fundamentalFrequency(renderAll(*sampled, to), kRate, 50, 5000, from, to);
+        EXPECT_NEAR(test::cents(fmHz, sampledHz), 0.0, 25.0)
+            << "program " << program << ": " << fmHz << " Hz on the FM bank, " << sampledHz << " Hz on the SoundFont";
     }
     fluidsynth::setSoundFont("");
 }
