@@ -71,6 +71,10 @@ void blurImage(QImage& image, qreal sigma) {
     const int stride = width;
     for (int box : boxWidths(sigma)) {
         const int radius = (box - 1) / 2;
+        // A box one pixel wide leaves the image as it is.
+        if (radius == 0) {
+            continue;
+        }
         for (int y = 0; y < height; ++y) {
             boxLine(pixels + y * stride, scratch.data() + static_cast<std::size_t>(y) * width, width, 1, radius);
         }
@@ -103,16 +107,19 @@ quint32 place(int target, int factor, int size, int& first, int& second) {
 template <typename Compose> void spread(const QImage& image, int factor, QImage& result, Compose&& compose) {
     const int width = image.width();
     const int height = image.height();
-    std::vector<int> lefts(static_cast<std::size_t>(result.width()));
+    // Out of the loops: QImage's size getters are calls into the library.
+    const int across = result.width();
+    const int down = result.height();
+    std::vector<int> lefts(static_cast<std::size_t>(across));
     std::vector<int> rights(lefts.size());
     std::vector<quint32> weights(lefts.size());
-    for (int x = 0; x < result.width(); ++x) {
+    for (int x = 0; x < across; ++x) {
         const auto i = static_cast<std::size_t>(x);
         weights[i] = place(x, factor, width, lefts[i], rights[i]);
     }
     // Each target row blends two source rows once, then spreads that row across.
     std::vector<quint32> between(static_cast<std::size_t>(width));
-    for (int y = 0; y < result.height(); ++y) {
+    for (int y = 0; y < down; ++y) {
         int top = 0;
         int bottom = 0;
         const quint32 wy = place(y, factor, height, top, bottom);
@@ -122,10 +129,12 @@ template <typename Compose> void spread(const QImage& image, int factor, QImage&
             between[static_cast<std::size_t>(x)] = mix(upper[x], lower[x], wy);
         }
         auto* row = reinterpret_cast<quint32*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
+        for (int x = 0; x < across; ++x) {
             const auto i = static_cast<std::size_t>(x);
-            row[x] = compose(mix(between[static_cast<std::size_t>(lefts[i])],
-                                 between[static_cast<std::size_t>(rights[i])], weights[i]));
+            const quint32 left = between[static_cast<std::size_t>(lefts[i])];
+            const quint32 right = between[static_cast<std::size_t>(rights[i])];
+            // Most of a glow is clear: nothing to blend there.
+            row[x] = compose((left | right) == 0 ? 0 : mix(left, right, weights[i]));
         }
     }
 }

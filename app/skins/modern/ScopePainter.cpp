@@ -79,9 +79,14 @@ QImage smallGlow(const QPolygonF& points, const QSize& size) {
     {
         QPainter small(&glow);
         small.setRenderHint(QPainter::Antialiasing);
-        small.scale(1.0 / glowScale, 1.0 / glowScale);
+        // The points brought to the small size here rather than by the painter, which would map each
+        // one through its transform on every stroke. A power of two scales them exactly.
+        QPolygonF smaller(points.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            smaller[i] = points[i] / glowScale;
+        }
         // One hairline at a quarter of the size is 4 px wide; the blur spreads it to the glow's width.
-        drawHairlines(small, points, size.width(), 0.3, {QPointF(0, 0)});
+        drawHairlines(small, smaller, static_cast<qreal>(size.width()) / glowScale, 0.3, {QPointF(0, 0)});
     }
     blurImage(glow, 4.0 / glowScale);
     return glow;

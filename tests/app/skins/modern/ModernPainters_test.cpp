@@ -1,4 +1,5 @@
 #include "SkinFixture.h"
+#include "support/PaintLog.h"
 
 #include "l10n/LocaleChoice.h"
 #include "player/VividtoneStage.h"
@@ -12,7 +13,6 @@
 #include "skins/modern/ScopePainter.h"
 #include "skins/modern/StageLamps.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -294,16 +294,7 @@ TEST(ModernPainters, TheSeekBarRepaintsAroundTheMovedEndOnly) {
     strip.setProgress(0.25, 4.0);
     strip.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
-    struct PaintLog : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                region += static_cast<QPaintEvent*>(event)->region();
-            }
-            return false;
-        }
-    } log;
-    strip.installEventFilter(&log);
+    PaintLog log(strip);
     QImage shown = paintProgress(0.25, 4.0);
     // The strip as its window keeps it: the panel under each repainted region, then the strip there.
     const struct {
@@ -312,18 +303,12 @@ TEST(ModernPainters, TheSeekBarRepaintsAroundTheMovedEndOnly) {
     } moves[] = {{0.2502, 20}, {0.26, 24}, {0.7, 400}, {0.01, 400}, {0.0, 24}, {1.0, 400}};
     for (const auto& move : moves) {
         SCOPED_TRACE(move.fraction);
-        log.region = QRegion();
+        log.clear();
         strip.setProgress(move.fraction, move.fraction * 16.0);
         QCoreApplication::processEvents();
-        ASSERT_FALSE(log.region.isEmpty());
-        EXPECT_LE(log.region.boundingRect().width(), move.widest);
-        {
-            QPainter under(&shown);
-            under.setClipRegion(log.region);
-            under.fillRect(shown.rect(), Palette::panel);
-        }
-        // The region's corner lands at the offset given.
-        strip.render(&shown, log.region.boundingRect().topLeft(), log.region, QWidget::DrawChildren);
+        ASSERT_FALSE(log.region().isEmpty());
+        EXPECT_LE(log.region().boundingRect().width(), move.widest);
+        log.repaintOnto(shown, Palette::panel);
         const QImage whole = paintProgress(move.fraction, move.fraction * 16.0);
         // QPainter steps a gradient along each span from its first pixel, so a span cut by the region
         // may round a colour one level apart.
