@@ -6,9 +6,10 @@
 
 namespace qz::fluidsynth {
 
+// Never destroyed: the idle synthesizer kept for the next track is deleted through it at exit.
 LazyLibrary& library() {
-    static LazyLibrary opened("FluidSynth", {kFluidSynthSoname});
-    return opened;
+    static auto* opened = new LazyLibrary("FluidSynth", {kFluidSynthSoname});
+    return *opened;
 }
 
 } // namespace qz::fluidsynth
