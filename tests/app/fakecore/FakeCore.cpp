@@ -4,8 +4,8 @@
 // and without only the export the application never binds (QZ_FAKE_NO_DATABASE).
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -241,6 +241,11 @@ QZ_EXPORT const char* qz_engine_soundfont(void* e) {
 QZ_EXPORT std::int32_t qz_can_export_mp3() {
     record({"qz_can_export_mp3"});
     return static_cast<std::int32_t>(numberResult("qz_can_export_mp3", 1));
+}
+
+QZ_EXPORT std::int32_t qz_can_emulate_roland() {
+    record({"qz_can_emulate_roland"});
+    return static_cast<std::int32_t>(numberResult("qz_can_emulate_roland", 1));
 }
 
 QZ_EXPORT std::int32_t qz_engine_export(void* e, const char* ref, std::int32_t subsong, const char* path, float amount,
