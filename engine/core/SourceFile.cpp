@@ -117,12 +117,13 @@ std::filesystem::path findIgnoringCase(const std::filesystem::path& folder, std:
     }
     const std::string wanted = asciiLower(name);
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder, error);
+    // A song opened by a bare file name has an empty folder, which stands for the current one.
+    std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
     for (const std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
         const std::filesystem::directory_entry& entry = *entries;
         std::error_code typeError;
         if (entry.is_regular_file(typeError) && asciiLower(entry.path().filename().string()) == wanted) {
-            return entry.path();
+            return folder / entry.path().filename();
         }
     }
     return {};

@@ -46,7 +46,8 @@ SourceFile loadSourceFile(const std::filesystem::path& path);
 // The companion file `name` (a single file name taken from a song) in `folder`: the exact name
 // when it is a regular file there, else the first regular file whose name matches ignoring ASCII
 // case, else the empty path. A name that is not one plain file-name element is never looked up,
-// so a song cannot reach outside its folder. Throws nothing; any thread.
+// so a song cannot reach outside its folder. An empty folder is the current one. Throws nothing;
+// any thread.
 std::filesystem::path findIgnoringCase(const std::filesystem::path& folder, std::string_view name);
 
 } // namespace qz

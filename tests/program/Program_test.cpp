@@ -1511,8 +1511,10 @@ TEST_F(Program, InTheRetroSkinAListenerScansSearchesQueuesSkipsAndExportsAnMp3Th
 } // namespace
 
 // A PlayStation rip whose program crashes the emulator a moment into the track ends that track only:
-// the queue goes on to the next entry, which plays, and the program runs on.
+// the queue goes on to the next entry, which plays (the position under the seek bar moves on), and the
+// program runs on.
 TEST_F(Program, APlayStationRipThatCrashesItsEmulatorEndsOnlyItsOwnTrack) {
+    useProbe(profile.path() / "probe");
     const std::filesystem::path hostile = profile.path() / "hostile.psf";
     // Some tenths of a second of a counting loop, then a jump to the BIOS's reset vector.
     qz::test::writeBytes(hostile, qz::test::makeXsf(0x01, qz::test::psxExe(qz::test::assembleMips(
@@ -1524,7 +1526,19 @@ TEST_F(Program, APlayStationRipThatCrashesItsEmulatorEndsOnlyItsOwnTrack) {
     std::filesystem::create_directories(databaseFile().parent_path());
     EXPECT_TRUE(eventually([&] { return Database(databaseFile()).setting("app.queue.current") == "1"; }, 30))
         << "the queue did not go on to the module";
-    pause(1000);
+    // The seconds the modern skin shows under its seek bar, or -1 while it shows none.
+    const auto shownPosition = [&] {
+        const WidgetTree tree = probeWidgets();
+        const std::vector<int> bar = tree.all("modern::ProgressBar");
+        const std::vector<int> times = bar.size() == 1 ? tree.all("TextView", bar[0]) : std::vector<int>();
+        const QRegularExpressionMatch time =
+            QRegularExpression("^([0-9]+):([0-9]{2})$")
+                .match(times.size() == 2 ? QString::fromStdString(tree[times[0]].name) : QString());
+        return time.hasMatch() ? time.captured(1).toInt() * 60 + time.captured(2).toInt() : -1;
+    };
+    int first = -1;
+    ASSERT_TRUE(eventually([&] { return (first = shownPosition()) >= 0; }, 30)) << "no position shown";
+    EXPECT_TRUE(eventually([&] { return shownPosition() >= first + 2; }, 30)) << "the module does not play";
     EXPECT_EQ(program.state(), QProcess::Running);
     saveArtefact(grab(display.get(), window), "program-after-crashed-psf");
     askToClose(display.get(), window);

@@ -45,8 +45,7 @@ SharedBytes CompanionFiles::open(std::string_view wanted) {
     if (const std::string prefix = utf8(folder) + "/"; !folder.empty() && file.starts_with(prefix)) {
         file.remove_prefix(prefix.size());
     }
-    // findIgnoringCase looks up only a single plain file name, never a path.
-    SharedBytes bytes = load(folder.empty() ? "." : folder, file);
+    SharedBytes bytes = load(folder, file);
     cache.emplace(std::string(wanted), bytes);
     return bytes;
 }

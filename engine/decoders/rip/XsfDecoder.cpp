@@ -66,6 +66,16 @@ std::optional<double> timeTag(const std::optional<std::string>& tag) {
     return seconds;
 }
 
+// A fade of 0 or less asks for none, so the track stops at its length; an unreadable, NaN or endless
+// one keeps the usual fade.
+double fadeSeconds(const std::optional<std::string>& tag) {
+    const std::optional<double> seconds = tag ? parseTime(*tag) : std::nullopt;
+    if (seconds && *seconds <= 0) {
+        return 0;
+    }
+    return seconds && std::isfinite(*seconds) ? *seconds : kDefaultFade;
+}
+
 std::uint64_t framesOf(double seconds, std::int32_t rate) {
     return static_cast<std::uint64_t>(std::min(seconds * rate, kMaxFrames));
 }
@@ -82,7 +92,7 @@ XsfDecoder::XsfDecoder(const OutputSpec& spec, std::int32_t coreRate, const XsfT
         }
     }
     const double length = timeTag(tags.length).value_or(kDefaultLength);
-    const double fade = timeTag(tags.fade).value_or(kDefaultFade);
+    const double fade = fadeSeconds(tags.fade);
     fadeStart = framesOf(length, outputRate);
     fadeEnd = fadeStart + framesOf(fade, outputRate);
     info_.duration = static_cast<double>(fadeEnd) / outputRate;

@@ -256,6 +256,23 @@ TEST_F(Companion, FoldersAreNotCompanionsButLinksToFilesAre) {
     EXPECT_EQ(findIgnoringCase(dir.path(), "voice.pvi"), dir.path() / "VOICE.PVI");
 }
 
+// A song opened by a bare file name has no folder of its own: its companions lie in the current one.
+TEST_F(Companion, EmptyFolderIsTheCurrentOne) {
+    make("song.pdx");
+    make("Voice.PVI");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const fs::path exact = findIgnoringCase("", "song.pdx");
+    const fs::path folded = findIgnoringCase("", "SONG.PDX");
+    const fs::path other = findIgnoringCase("", "voice.pvi");
+    const fs::path missing = findIgnoringCase("", "bank.pcm");
+    fs::current_path(previous);
+    EXPECT_EQ(exact, "song.pdx");
+    EXPECT_EQ(folded, "song.pdx");
+    EXPECT_EQ(other, "Voice.PVI");
+    EXPECT_EQ(missing, fs::path());
+}
+
 TEST_F(Companion, MissingFolderGivesNothing) {
     EXPECT_EQ(findIgnoringCase(dir.path() / "nowhere", "song.pdx"), fs::path());
 }

@@ -3,8 +3,10 @@
 #include "ChipTestSupport.h"
 #include "SndhFiles.h"
 #include "core/SourceFile.h"
+#include "support/HostileRun.h"
 #include "support/Pitch.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -198,6 +200,47 @@ TEST(AtariAudioSndh, HostileProgramsEndWithAClearMessage) {
         std::vector<float> out(2 * kRate);
         EXPECT_EQ(failure([&] { decoder->render(out.data(), kRate); }), c.message);
         EXPECT_EQ(decoder->render(out.data(), 1024), 0u) << "the track ends there";
+    }
+}
+
+// Programs that do to the ST what no rip should, each as the init routine and as the replay
+// routine: jumps to the addresses that hurt other machines (the 68000 sees their low 24 bits: the
+// vector table, unmapped space, cartridge and I/O pages), into the system variables, the sound
+// chip's and the MFP's registers and to an odd address; an endless loop and a STOP with interrupts
+// off; a program that wipes its stack and the vectors and then itself; and an exception storm
+// through a handler that returns to the faulting instruction. Each plays its two seconds or ends its
+// track with a message, in a bounded time, and a tone plays after it.
+TEST(AtariAudioSndh, HostileProgramsEndOnlyTheirOwnTrack) {
+    struct Case {
+        std::string name;
+        std::string code;
+    };
+    std::vector<Case> cases;
+    for (const char* target : {"0xBFC00000", "0x1FC00000", "0x1F000000", "0x40000000", "0x9F800000", "0xDEAD0000",
+                               "0xFFFF0000", "0x00000600", "0x00FF8800", "0x00FFFA10", "0x00010001"}) {
+        cases.push_back({std::string("jump to ") + target, std::string(" move.l #") + target + ",%a0\n jmp (%a0)"});
+    }
+    cases.push_back({"endless loop with interrupts off", " move.w #0x2700,%sr\n1: bra.s 1b"});
+    cases.push_back({"stopped with interrupts off", " stop #0x2700\n1: bra.s 1b"});
+    cases.push_back({"wiping its stack, the vectors and itself",
+                     " move.l #0xf000,%a0\n moveq #-1,%d1\n1: move.l %d1,-(%a0)\n cmpa.w #0,%a0\n bne.s 1b\n"
+                     " lea 1b(%pc),%a0\n2: move.l %d1,(%a0)+\n bra.s 2b"});
+    cases.push_back({"exception storm",
+                     " lea 3f(%pc),%a1\n move.l #8,%a0\n1: move.l %a1,(%a0)+\n cmpa.w #0x400,%a0\n bne.s 1b\n"
+                     "2: trap #5\n divu #0,%d0\n .short 0xa000\n move.w 1,%d0\n illegal\n bra.s 2b\n3: rte"});
+    const Bytes tone = makeSndh(test::toneReplay("TC50"));
+    for (const Case& c : cases) {
+        for (const bool asInit : {true, false}) {
+            SCOPED_TRACE(c.name + (asInit ? " as init" : " as replay"));
+            const Bytes file = makeSndh(
+                {" .asciz \"TC50\"\n .ascii \"TIME\"\n .short 2\n", asInit ? c.code : "", asInit ? "" : c.code, ""});
+            const test::HostileRun run = test::runHostile([&] { return open(file); }, 2 * kRate);
+            EXPECT_THAT(run.outcome,
+                        testing::AnyOf("played", "ended early", testing::StartsWith("il replayer non parte: "),
+                                       testing::StartsWith("il replayer si è fermato: ")));
+            EXPECT_LT(run.seconds, test::kHostileSeconds);
+            EXPECT_GT(level(renderFrames(*open(tone), kRate / 2), 880.3), 0.02);
+        }
     }
 }
 

@@ -1,7 +1,11 @@
 #include "decoders/chip/GmeDecoder.h"
 
+#include "AyFiles.h"
 #include "ChipTestSupport.h"
+#include "support/HostileRun.h"
+#include "support/Tone.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/SourceFile.h"
@@ -270,6 +274,62 @@ TEST(GmeDecoder, SilenceEndsATrackOnlyWhileNoVoiceIsMuted) {
     unmuted->setChannelMuted(2, true);
     unmuted->setChannelMuted(2, false);
     EXPECT_LT(renderFrames(*unmuted, 8000 * 60).size() / 2, 8000u * 20);
+}
+
+// ZX AY programs that do to the Spectrum what no rip should, each as the init routine and as the
+// interrupt routine: jumps to where no program is (the reset address, the middle of the ROM's
+// filler, the interrupt routine, the screen, the last byte, a return through a stack in the ROM),
+// an endless loop and a halt with interrupts off, a program that wipes memory from the top down
+// through its stack and into itself, and an interrupt storm whose handler calls itself again,
+// pushing down through all of memory. Each plays its two seconds or ends its track in a bounded
+// time, and a tone plays after it.
+TEST(GmeDecoder, HostileAyProgramsEndOnlyTheirOwnTrack) {
+    constexpr std::int32_t kRate = 48000;
+    constexpr std::uint16_t kCode = 0x8000;
+    constexpr std::uint16_t kReturn = 0x8100;
+    const auto jump = [](std::uint16_t target) {
+        return Bytes{0xC3, static_cast<std::uint8_t>(target), static_cast<std::uint8_t>(target >> 8)};
+    };
+    // LD HL,$FFFF; LD DE,$FFFE; LD BC,$7FFF; LD (HL),$FF; LDDR; JR $
+    const Bytes wipe{0x21, 0xFF, 0xFF, 0x11, 0xFE, 0xFF, 0x01, 0xFF, 0x7F, 0x36, 0xFF, 0xED, 0xB8, 0x18, 0xFE};
+    const struct {
+        const char* name;
+        Bytes code;
+        std::vector<test::AyBlock> more;
+    } cases[] = {
+        {"jump to the reset address", jump(0x0000), {}},
+        {"jump into the middle of the ROM", jump(0x2000), {}},
+        {"jump to the interrupt routine", jump(0x0038), {}},
+        {"jump into the screen", jump(0x4800), {}},
+        {"jump to the last byte", jump(0xFFFF), {}},
+        {"return through a stack in the ROM", {0x31, 0x00, 0x20, 0xC9}, {}},
+        {"endless loop with interrupts off", {0xF3, 0x18, 0xFE}, {}},
+        {"halted with interrupts off", {0xF3, 0x76, 0x18, 0xFD}, {}},
+        {"wiping its stack and itself", wipe, {}},
+        // IM 1; EI; JR $, with RST 38h after the EI of the interrupt routine.
+        {"interrupt storm", {0xED, 0x56, 0xFB, 0x18, 0xFE}, {{0x0039, {0xFF}}}},
+    };
+    for (const auto& c : cases) {
+        for (const bool asInit : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (asInit ? " as init" : " as interrupt routine"));
+            std::vector<test::AyBlock> blocks{{kCode, c.code}, {kReturn, {0xC9}}};
+            blocks.insert(blocks.end(), c.more.begin(), c.more.end());
+            const Bytes file = test::makeAy(blocks, asInit ? kCode : kReturn, asInit ? kReturn : kCode, 100);
+            // With the beeper muted the library's end of track by silence is off: each program runs
+            // for its whole two seconds instead of ending in the library's search for the first sound.
+            const test::HostileRun run = test::runHostile(
+                [&] {
+                    auto decoder = open(file, kRate, "hostile.ay");
+                    decoder->setChannelMuted(3, true);
+                    return decoder;
+                },
+                2 * kRate);
+            EXPECT_THAT(run.outcome, testing::AnyOf("played", "ended early"));
+            EXPECT_LT(run.seconds, test::kHostileSeconds);
+            const std::vector<float> next = renderFrames(*open(test::ayTone(), kRate, "tone.ay"), kRate / 2);
+            EXPECT_GT(test::toneLevel(next, test::kAyClock / (16 * 252), kRate), 0.05);
+        }
+    }
 }
 
 } // namespace

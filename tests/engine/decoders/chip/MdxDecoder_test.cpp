@@ -401,6 +401,23 @@ TEST(MdxDecoder, AdpcmSamplesPlayFromTheBankAtTheirRate) {
     }
 }
 
+// The C interface takes a bare file name, which leaves the song's folder empty: the bank is then
+// looked for in the current folder, in any letter case.
+TEST(MdxDecoder, SongOpenedByABareNameFindsItsBankInTheCurrentFolder) {
+    test::TempDir dir;
+    test::writeBytes(dir.path() / "Bank.PDX", test::makePdx({test::adpcmSine(1000, 15625, 0.6)}));
+    MdxSpec spec;
+    spec.pdx = "bank.pdx";
+    spec.tracks.resize(9);
+    spec.tracks[8].frequency(4).volume(15).note(0, 48);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const auto decoder = open(spec, "song.mdx");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(decoder->info().player, "driver MDX di Quaverlark con il PDX");
+    EXPECT_GT(level(renderAll(*decoder), 1000, 0.05, 0.3), kHeard);
+}
+
 // The bank's name comes from the song: it is looked up only inside the song's own folder.
 TEST(MdxDecoder, PdxNameNeverLeavesTheSongsFolder) {
     test::TempDir dir;

@@ -100,8 +100,11 @@ TEST(XsfDecoder, TimeTagsGiveTheDuration) {
         {"nan", "nan", 185},
         {"1e999", nullptr, 185},
         {"1:-1e999", nullptr, 185},
-        {"10", "-3", 15},
         {"10", "infinity", 15},
+        // A fade of 0 or less is none at all.
+        {"10", "-3", 10},
+        {"10", "-0.5", 10},
+        {"10", "-inf", 10},
     };
     for (const auto& c : cases) {
         CountingCore decoder(timeTags(c.length, c.fade));
