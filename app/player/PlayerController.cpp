@@ -51,7 +51,7 @@ PlayerController::PlayerController(std::unique_ptr<PlayerCore> core, bool miniPl
     rolandDevices_ = core_->rolandDevices();
     includedSoundFont_ = core_->soundFont();
     browser_ = std::make_unique<LibraryBrowser>(store_.get());
-    connect(browser_.get(), &LibraryBrowser::changed, this, &PlayerController::changed);
+    connect(browser_.get(), &LibraryBrowser::changed, this, [this] { notify(); });
     if (updates_ != nullptr) {
         updatesRelay_ = connect(updates_, &Updates::changed, this, &PlayerController::changed);
     }
@@ -129,9 +129,16 @@ void PlayerController::start() {
     applyVividtone();
     if (!pollTimer_) {
         pollTimer_ = std::make_unique<QTimer>();
-        pollTimer_->setInterval(33);
+        pollTimer_->setInterval(pollInterval);
         connect(pollTimer_.get(), &QTimer::timeout, this, &PlayerController::refresh);
         pollTimer_->start();
+    }
+}
+
+// Setting the interval restarts the timer, which happens only when the pace changes.
+void PlayerController::setPollInterval(int interval) {
+    if (pollTimer_ && pollTimer_->interval() != interval) {
+        pollTimer_->setInterval(interval);
     }
 }
 

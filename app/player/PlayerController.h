@@ -42,7 +42,8 @@ class Updates;
 // amount, settings, playlists and export. Both skins, the tray bridge and the window-icon bridge read
 // it and turn every action into one of its operations; it alone calls the engine and, for the player,
 // the library. Each operation that changes what is shown ends with changed(), and the 33 ms poll emits
-// it at every tick.
+// it at every tick. The poll rests at a slower pace while nothing moves (paused or stopped with the
+// trace faded, no export and no library scan) and takes up its pace again at the next change.
 //
 // Everything runs on the UI thread; engine and library calls are synchronous. The dialog operations
 // ask the runner over "quaverlark/files" and complete later on the same thread, with the state as it
@@ -54,6 +55,10 @@ class PlayerController : public QObject {
 public:
     template <typename T> using Done = std::function<void(T)>;
     using Finished = std::function<void()>;
+
+    // The poll's interval while something moves, and while it rests.
+    static constexpr int pollInterval = 33;
+    static constexpr int restInterval = 250;
 
     // The store is the settings store too when it implements SettingsStore. The messenger carries
     // the file dialogs and outlives the controller.
@@ -198,7 +203,12 @@ signals:
     void changed();
 
 private:
-    void notify() { emit changed(); }
+    // Every change may set something moving, so the poll takes up its pace before the views hear of it.
+    void notify() {
+        setPollInterval(pollInterval);
+        emit changed();
+    }
+    void setPollInterval(int interval);
 
     // Runs a group of calls on the target; without a target nothing runs. A CoreException ends the
     // group and becomes the message "library: …"; the result is then none (false for actions without

@@ -247,6 +247,7 @@ void PlayerController::refresh() {
     browser_->poll();
     pollExport();
     status_ = core_->status();
+    const ScopeBuffer previous = scope_;
     scope_ = status_.state == PlaybackState::playing
                  ? std::make_shared<const std::vector<float>>(core_->scope(scopeFrames))
                  : flatten(scope_);
@@ -260,7 +261,10 @@ void PlayerController::refresh() {
             advance();
         }
     }
-    notify();
+    emit changed();
+    const bool still = status_.state != PlaybackState::playing && scope_ == previous && !exporting() &&
+                       !browser_->scan().running && !browser_->pendingRoot();
+    setPollInterval(still ? restInterval : pollInterval);
 }
 
 void PlayerController::advance() {

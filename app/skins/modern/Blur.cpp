@@ -71,6 +71,10 @@ void blurImage(QImage& image, qreal sigma) {
     const int stride = width;
     for (int box : boxWidths(sigma)) {
         const int radius = (box - 1) / 2;
+        // A box one pixel wide leaves the image as it is.
+        if (radius == 0) {
+            continue;
+        }
         for (int y = 0; y < height; ++y) {
             boxLine(pixels + y * stride, scratch.data() + static_cast<std::size_t>(y) * width, width, 1, radius);
         }
@@ -98,26 +102,24 @@ quint32 place(int target, int factor, int size, int& first, int& second) {
     return static_cast<quint32>((at - first) * 256.0);
 }
 
-} // namespace
-
-QImage enlarged(const QImage& source, int factor) {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+// Fills `result` with the image enlarged `factor` times, each pixel passed through `compose`. The
+// result may be smaller than the enlargement, which is then cut at its right and bottom edges.
+template <typename Compose> void spread(const QImage& image, int factor, QImage& result, Compose&& compose) {
     const int width = image.width();
     const int height = image.height();
-    QImage result(width * factor, height * factor, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        return result;
-    }
-    std::vector<int> lefts(static_cast<std::size_t>(result.width()));
+    // Out of the loops: QImage's size getters are calls into the library.
+    const int across = result.width();
+    const int down = result.height();
+    std::vector<int> lefts(static_cast<std::size_t>(across));
     std::vector<int> rights(lefts.size());
     std::vector<quint32> weights(lefts.size());
-    for (int x = 0; x < result.width(); ++x) {
+    for (int x = 0; x < across; ++x) {
         const auto i = static_cast<std::size_t>(x);
         weights[i] = place(x, factor, width, lefts[i], rights[i]);
     }
     // Each target row blends two source rows once, then spreads that row across.
     std::vector<quint32> between(static_cast<std::size_t>(width));
-    for (int y = 0; y < result.height(); ++y) {
+    for (int y = 0; y < down; ++y) {
         int top = 0;
         int bottom = 0;
         const quint32 wy = place(y, factor, height, top, bottom);
@@ -127,13 +129,48 @@ QImage enlarged(const QImage& source, int factor) {
             between[static_cast<std::size_t>(x)] = mix(upper[x], lower[x], wy);
         }
         auto* row = reinterpret_cast<quint32*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
+        for (int x = 0; x < across; ++x) {
             const auto i = static_cast<std::size_t>(x);
-            row[x] = mix(between[static_cast<std::size_t>(lefts[i])], between[static_cast<std::size_t>(rights[i])],
-                         weights[i]);
+            const quint32 left = between[static_cast<std::size_t>(lefts[i])];
+            const quint32 right = between[static_cast<std::size_t>(rights[i])];
+            // Most of a glow is clear: nothing to blend there.
+            row[x] = compose((left | right) == 0 ? 0 : mix(left, right, weights[i]));
         }
     }
+}
+
+// x times a/255 in each of the four channels, rounded as QPainter rounds when it blends.
+quint32 byteMultiply(quint32 x, quint32 a) {
+    quint32 result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const quint32 t = ((x >> shift) & 0xFF) * a;
+        result |= (((t + (t >> 8) + 0x80) >> 8) & 0xFF) << shift;
+    }
     return result;
+}
+
+} // namespace
+
+QImage enlarged(const QImage& source, int factor) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage result(image.width() * factor, image.height() * factor, QImage::Format_ARGB32_Premultiplied);
+    if (!image.isNull()) {
+        spread(image, factor, result, [](quint32 pixel) { return pixel; });
+    }
+    return result;
+}
+
+void enlargeOnto(const QImage& source, int factor, QRgb backdrop, QImage& target) {
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || target.isNull()) {
+        return;
+    }
+    // What is left of the backdrop under each opacity of the glow.
+    std::array<quint32, 256> under{};
+    for (quint32 alpha = 0; alpha < 256; ++alpha) {
+        under[alpha] = byteMultiply(backdrop | 0xFF000000U, 255 - alpha);
+    }
+    spread(image, factor, target, [&under](quint32 pixel) { return pixel + under[pixel >> 24]; });
 }
 
 void paintBlurred(QPainter& painter, const QPainterPath& path, const QPen& pen, const QBrush& brush, qreal sigma,

@@ -17,6 +17,10 @@ void blurImage(QImage& image, qreal sigma);
 // whose smooth scaling hands the rows to a thread pool: a small image at 30 frames a second costs far
 // more in hand-offs than in arithmetic.
 QImage enlarged(const QImage& source, int factor);
+// The same enlargement laid over an opaque colour into `target`, exactly as QPainter would blend it
+// there, cut to the target's size. A view that paints its own backdrop this way needs no blending
+// pass of its own and leaves the views under it alone.
+void enlargeOnto(const QImage& source, int factor, QRgb backdrop, QImage& target);
 // Paints the path stroked with the pen (or filled with the brush when the pen is none), blurred, at
 // the opacity. `scale` below 1 blurs a smaller image and draws it enlarged, which is far cheaper for
 // wide soft glows and looks the same.

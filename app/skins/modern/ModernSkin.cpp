@@ -3,6 +3,7 @@
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
 #include "player/PlayerController.h"
+#include "skins/SeenSync.h"
 #include "skins/Sync.h"
 #include "skins/modern/Aside.h"
 #include "skins/modern/DropOverlay.h"
@@ -92,11 +93,7 @@ ModernSkin::ModernSkin(PlayerController& controller, QWidget* parent)
     drop_ = new FileDrop(
         controller.messenger(), [this](const QStringList& paths) { state_.dropped(this, paths); }, dropOverlay_,
         content, this);
-    connect(&controller, &PlayerController::changed, this, [this] {
-        if (isVisible()) {
-            sync();
-        }
-    });
+    new SeenSync(controller, *this, [this] { sync(); });
     arrange();
 }
 

@@ -63,20 +63,32 @@ void NowPlaying::sync(const AppLocalizations& texts) {
     }
 }
 
-void NowPlaying::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void NowPlaying::paintCard(QPainter& painter, const QSize& size) {
+    const QRectF area(QPointF(0, 0), QSizeF(size));
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
+    card.addRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
     painter.fillPath(card, Palette::panel);
     painter.save();
     painter.setClipPath(card);
-    Glow{Palette::violet, 480, 0.3}.paint(painter, QPointF(width() + 140 - 480, -200));
-    Glow{Palette::orange, 460, 0.16}.paint(painter, QPointF(-160, height() + 240 - 460));
+    Glow{Palette::violet, 480, 0.3}.paint(painter, QPointF(area.width() + 140 - 480, -200));
+    Glow{Palette::orange, 460, 0.16}.paint(painter, QPointF(-160, area.height() + 240 - 460));
     painter.restore();
     painter.setPen(QPen(Palette::border, 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(card);
+}
+
+void NowPlaying::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    if (card_.size() != size() * ratio || card_.devicePixelRatio() != ratio) {
+        card_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        card_.setDevicePixelRatio(ratio);
+        card_.fill(Qt::transparent);
+        QPainter inner(&card_);
+        paintCard(inner, size());
+    }
+    QPainter(this).drawImage(QPointF(0, 0), card_);
 }
 
 } // namespace modern

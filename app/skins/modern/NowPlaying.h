@@ -6,6 +6,7 @@
 #include "skins/modern/TrackHeading.h"
 #include "skins/modern/Transport.h"
 
+#include <QImage>
 #include <QWidget>
 
 namespace modern {
@@ -25,6 +26,9 @@ public:
     Transport* transport() const { return transport_; }
     ChannelStrip* channels() const { return channels_; }
 
+    // The card's panel, glows and border as painted straight onto a transparent surface.
+    static void paintCard(QPainter& painter, const QSize& size);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -37,6 +41,9 @@ private:
     Transport* transport_;
     QWidget* channelGap_;
     ChannelStrip* channels_;
+    // The card at the current size: the seek bar repaints part of it 30 times a second, and the
+    // glows' gradients cost far more than copying their pixels.
+    QImage card_;
 };
 
 } // namespace modern

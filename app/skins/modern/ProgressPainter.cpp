@@ -10,17 +10,33 @@
 
 namespace modern {
 
+namespace {
+
+// The knob's radius: a move of the played part's end repaints the strip that far around both ends.
+constexpr qreal knobRadius = 8.0;
+
+} // namespace
+
 ProgressPainter::ProgressPainter(QWidget* parent) : QWidget(parent) {
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void ProgressPainter::setProgress(std::optional<double> fraction, double position) {
-    if (fraction != fraction_ || position != position_) {
-        fraction_ = fraction;
-        position_ = position;
+    if (fraction == fraction_ && position == position_) {
+        return;
+    }
+    // A known length moves only the end of the played part and the knob: the strip around both ends
+    // is painted again, the rest stays as it is.
+    if (fraction && fraction_ && std::isfinite(*fraction) && std::isfinite(*fraction_)) {
+        const qreal from = std::min(*fraction, *fraction_) * width();
+        const qreal to = std::max(*fraction, *fraction_) * width();
+        update(QRectF(from - knobRadius - 1, 0, to - from + 2 * knobRadius + 2, height()).toAlignedRect());
+    } else {
         update();
     }
+    fraction_ = fraction;
+    position_ = position;
 }
 
 std::pair<double, double> ProgressPainter::segment(double position) {
@@ -49,7 +65,7 @@ void ProgressPainter::paintEvent(QPaintEvent*) {
         paintBox(painter, QRectF(0, mid - 3, end, 6), 3.0, fill);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::text);
-        painter.drawEllipse(QPointF(end, mid), 8.0, 8.0);
+        painter.drawEllipse(QPointF(end, mid), knobRadius, knobRadius);
         return;
     }
     const auto [start, end] = segment(position_);

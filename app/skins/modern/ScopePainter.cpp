@@ -66,10 +66,45 @@ void drawHairlines(QPainter& painter, const QPolygonF& points, qreal width, qrea
     }
 }
 
+// The trace's points with the extra ones at the borders of the colour bands.
+QPolygonF bandedTrace(const std::vector<float>& samples, int channel, const QSize& size) {
+    return splitAtBands(ScopePainter::trace(samples, channel, QSizeF(size)), size.width());
+}
+
+// The glow, about 7 px wide, blurred with a sigma of 4 px, at 30 %, at a quarter of the size.
+QImage smallGlow(const QPolygonF& points, const QSize& size) {
+    QImage glow((size.width() + glowScale - 1) / glowScale, (size.height() + glowScale - 1) / glowScale,
+                QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+        QPainter small(&glow);
+        small.setRenderHint(QPainter::Antialiasing);
+        // The points brought to the small size here rather than by the painter, which would map each
+        // one through its transform on every stroke. A power of two scales them exactly.
+        QPolygonF smaller(points.size());
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            smaller[i] = points[i] / glowScale;
+        }
+        // One hairline at a quarter of the size is 4 px wide; the blur spreads it to the glow's width.
+        drawHairlines(small, smaller, static_cast<qreal>(size.width()) / glowScale, 0.3, {QPointF(0, 0)});
+    }
+    blurImage(glow, 4.0 / glowScale);
+    return glow;
+}
+
+// The trace: three hairlines around the points make it 2 px wide in every direction.
+void drawTrace(QPainter& painter, const QPolygonF& points, qreal width) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawHairlines(painter, points, width, 1.0, {QPointF(0, -0.6), QPointF(0.52, 0.3), QPointF(-0.52, 0.3)});
+}
+
+const std::vector<float> silence;
+
 } // namespace
 
 ScopePainter::ScopePainter(int channel, QWidget* parent) : QWidget(parent), channel_(channel) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ScopePainter::setSamples(const PlayerController::ScopeBuffer& samples) {
@@ -97,30 +132,30 @@ QPolygonF ScopePainter::trace(const std::vector<float>& samples, int channel, co
     return points;
 }
 
+void ScopePainter::paint(QPainter& painter, const std::vector<float>& samples, int channel, const QSize& size) {
+    const QPolygonF points = bandedTrace(samples, channel, size);
+    painter.save();
+    painter.drawImage(QPointF(0, 0), enlarged(smallGlow(points, size), glowScale));
+    drawTrace(painter, points, size.width());
+    painter.restore();
+}
+
 void ScopePainter::paintEvent(QPaintEvent*) {
-    static const std::vector<float> silence;
-    const qreal w = width();
-    QPolygonF points = trace(samples_ ? *samples_ : silence, channel_, size());
-    points = splitAtBands(points, w);
-
-    // The glow: about 7 px wide, blurred with a sigma of 4 px, at 30 %.
-    QImage glow((width() + glowScale - 1) / glowScale, (height() + glowScale - 1) / glowScale,
-                QImage::Format_ARGB32_Premultiplied);
-    glow.fill(Qt::transparent);
-    {
-        QPainter small(&glow);
-        small.setRenderHint(QPainter::Antialiasing);
-        small.scale(1.0 / glowScale, 1.0 / glowScale);
-        // One hairline at a quarter of the size is 4 px wide; the blur spreads it to the glow's width.
-        drawHairlines(small, points, w, 0.3, {QPointF(0, 0)});
-    }
-    blurImage(glow, 4.0 / glowScale);
-
+    const std::vector<float>& samples = samples_ ? *samples_ : silence;
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), enlarged(glow, glowScale));
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The trace: three hairlines around the points make it 2 px wide in every direction.
-    drawHairlines(painter, points, w, 1.0, {QPointF(0, -0.6), QPointF(0.52, 0.3), QPointF(-0.52, 0.3)});
+    // The glow is laid over the well here only pixel for pixel; on a scaled surface QPainter scales it.
+    if (painter.deviceTransform().type() > QTransform::TxTranslate) {
+        painter.fillRect(rect(), Palette::well);
+        paint(painter, samples, channel_, size());
+        return;
+    }
+    const QPolygonF points = bandedTrace(samples, channel_, size());
+    if (frame_.size() != size()) {
+        frame_ = QImage(size(), QImage::Format_RGB32);
+    }
+    enlargeOnto(smallGlow(points, size()), glowScale, Palette::well.rgb(), frame_);
+    painter.drawImage(QPointF(0, 0), frame_);
+    drawTrace(painter, points, width());
 }
 
 } // namespace modern

@@ -170,6 +170,10 @@ void Sidebar::syncPlaylists(const AppLocalizations& texts, Section shown, std::o
 void Sidebar::syncBackends(const AppLocalizations& texts) {
     backendsHeading_->setText(texts.backendsHeading());
     const std::vector<Backend>& backends = controller_.backends();
+    // The engine's backends stay the same, so the chips change only with the language.
+    if (!syncField(backendsLocale_, texts.localeName()) && backendChips_.size() == backends.size()) {
+        return;
+    }
     while (backendChips_.size() > backends.size()) {
         delete backendChips_.back();
         backendChips_.pop_back();

@@ -68,6 +68,8 @@ private:
     std::vector<NavItem*> playlistItems_;
     std::vector<std::int64_t> playlistIds_;
     std::vector<Chip*> backendChips_;
+    // The language the chips' tooltips were written in.
+    QString backendsLocale_;
     bool scanning_ = false;
 };
 

@@ -29,6 +29,10 @@ InfoRow::InfoRow(QWidget* parent) : QWidget(parent), label_(new TextView(silk(11
 void InfoRow::set(const QString& label, const QString& value) {
     static const QRegularExpression numeric(QStringLiteral("^[0-9 /:]+$"));
     label_->setText(label);
+    // The style follows the value, which stays the same from poll to poll while a track plays.
+    if (value == value_->text()) {
+        return;
+    }
     value_->setStyle(numeric.match(value).hasMatch() ? vt(22) : pixel(16));
     value_->setText(value);
 }

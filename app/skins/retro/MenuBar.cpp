@@ -12,6 +12,7 @@
 #include "skins/TextView.h"
 #include "update/Updates.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTime>
@@ -67,6 +68,8 @@ MenuBar::MenuBar(PlayerController& controller, Actions actions, QWidget* parent)
     row->addWidget(new Rule);
     row->addSpacing(14);
     row->addWidget(clock_, 0, Qt::AlignVCenter);
+    // The engine's backends stay the same for the controller's whole life.
+    backends_->setText(backendLine(controller_));
 }
 
 QString MenuBar::backendLine(const PlayerController& controller) {
@@ -99,8 +102,11 @@ void MenuBar::sync(const AppLocalizations& texts) {
         updates_->setLabel(updates->manifest() ? texts.updateMenuAvailable() : texts.updatesMenu());
     }
     announceUpdate(this, controller_.updates());
-    backends_->setText(backendLine(controller_));
-    clock_->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    if (const qint64 now = QDateTime::currentMSecsSinceEpoch(); now >= clockDue_) {
+        const QTime time = QDateTime::fromMSecsSinceEpoch(now).time();
+        clock_->setText(time.toString(QStringLiteral("HH:mm")));
+        clockDue_ = now + 60000 - 1000 * time.second() - time.msec();
+    }
 }
 
 void MenuBar::paintEvent(QPaintEvent*) {

@@ -54,6 +54,9 @@ private:
     MenuItem* updates_;
     TextView* backends_;
     TextView* clock_;
+    // When the shown minute ends, in milliseconds since the epoch: reading the local time looks up the
+    // time zone, which is not worth doing at every poll.
+    qint64 clockDue_ = 0;
 };
 
 } // namespace retro

@@ -19,6 +19,7 @@
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
 #include "player/PlayerController.h"
+#include "skins/SeenSync.h"
 #include "skins/Sync.h"
 #include "update/Updates.h"
 
@@ -119,11 +120,7 @@ RetroSkin::RetroSkin(PlayerController& controller, QWidget* parent, std::chrono:
     drop_ = new FileDrop(
         controller.messenger(), [this](const QStringList& paths) { state_.dropped(paths); }, dropOverlay_, content,
         this);
-    connect(&controller, &PlayerController::changed, this, [this] {
-        if (isVisible()) {
-            sync();
-        }
-    });
+    new SeenSync(controller, *this, [this] { sync(); });
     arrange();
 }
 

@@ -3,6 +3,7 @@
 #include "Palette.h"
 #include "TextStyles.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -38,19 +39,26 @@ int VuMeter::litFor(double level) {
 void VuMeter::setLevel(double level) {
     const int lit = litFor(level);
     if (lit != lit_) {
+        // Only the segments that turn on or off are painted again: from the lowest to the highest of them.
+        const int low = std::min(lit, lit_);
+        const int high = std::max(lit, lit_);
+        update(QRect(0, (segments - high) * step, segmentWidth, (high - 1 - low) * step + segmentHeight));
         lit_ = lit;
-        update();
     }
 }
 
-void VuMeter::paintEvent(QPaintEvent*) {
+void VuMeter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (int k = 0; k < segments; ++k) {
         const QRect segment(0, (segments - 1 - k) * step, segmentWidth, segmentHeight);
         painter.fillRect(segment, QColor::fromRgba(palette::ink));
         painter.fillRect(segment.adjusted(2, 2, -2, -2), QColor::fromRgba(k < lit_ ? litColour(k) : palette::paper));
     }
-    label_.paint(painter, QRectF(0, segments * step, width(), labelHeight));
+    // Laying out the label costs more than all the segments: only when it is to be painted.
+    const QRect label(0, segments * step, width(), labelHeight);
+    if (event->region().intersects(label)) {
+        label_.paint(painter, label);
+    }
 }
 
 } // namespace retro

@@ -14,6 +14,8 @@ namespace qz {
 namespace {
 
 constexpr int kChips = 4;
+// The duration is the song's own length: nothing is played after its last event.
+constexpr double kTail = 0;
 
 // Guards loadedFile and loadedBank.
 std::mutex globalMutex;
@@ -38,7 +40,7 @@ class AdlMidiDecoder final : public SequencedMidiDecoder {
 public:
     AdlMidiDecoder(const SourceFile& source, const OutputSpec& spec, TrackInfo details,
                    std::shared_ptr<const GenMidiBank> instruments)
-        : SequencedMidiDecoder(source, spec, std::move(details)), bank(std::move(instruments)) {}
+        : SequencedMidiDecoder(source, spec, std::move(details), kTail), bank(std::move(instruments)) {}
 
     void setChannelMuted(std::int32_t channel, bool mute) override {
         SequencedMidiDecoder::setChannelMuted(channel, mute);

@@ -14,6 +14,9 @@ constexpr int kLeft = 0x10;
 constexpr int kRight = 0x20;
 constexpr int kSilent = 0x3F;
 constexpr double kChipRate = 49716.0; // the OPL3's own sample rate, which its frequency numbers count in
+// GENMIDI banks were voiced for a driver whose frequency table starts an octave above the standard
+// one (its key 0 sounds as key 12); their note offsets and multipliers count on it.
+constexpr int kBankKeyShift = 12;
 constexpr std::uint64_t kBlockFrames = 512;
 // Key-off and the writes before it reach the emulated chip a little later than they are made.
 constexpr double kReleaseMargin = 0.05;
@@ -383,7 +386,7 @@ void OplSynth::writePan(Voice& v) {
 void OplSynth::writePitch(Voice& v) {
     const Channel& c = channels[static_cast<std::size_t>(v.channel)];
     const GenMidiBank::Instrument& instrument = *v.instrument;
-    double note = (instrument.fixedNote ? instrument.note : v.key) +
+    double note = (instrument.fixedNote ? instrument.note : v.key) + kBankKeyShift +
                   instrument.voices[static_cast<std::size_t>(v.part)].noteOffset +
                   (c.bend - 8192) / 8192.0 * c.bendRange / 100.0;
     if (v.part == 1) {

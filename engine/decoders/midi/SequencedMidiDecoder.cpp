@@ -13,8 +13,6 @@
 namespace qz {
 namespace {
 
-constexpr double kTailSeconds = 2.0;
-
 std::uint32_t message(std::uint32_t status, std::uint8_t channel, std::uint32_t data1, std::uint32_t data2 = 0) {
     return status | (channel & 0x0Fu) | (data1 & 0x7Fu) << 8 | (data2 & 0x7Fu) << 16;
 }
@@ -148,8 +146,9 @@ struct SequencedMidiDecoder::SeekState {
     std::vector<bool> resets;
 };
 
-SequencedMidiDecoder::SequencedMidiDecoder(const SourceFile& source, const OutputSpec& spec, TrackInfo details)
-    : sampleRate(spec.sampleRate), bytes(source.data), info_(std::move(details)),
+SequencedMidiDecoder::SequencedMidiDecoder(const SourceFile& source, const OutputSpec& spec, TrackInfo details,
+                                           double tail)
+    : sampleRate(spec.sampleRate), tailSeconds(tail), bytes(source.data), info_(std::move(details)),
       sequence(std::make_unique<Sequence>()) {
     BW_MidiRtInterface& rt = sequence->callbacks;
     rt.rtUserData = this;
@@ -182,11 +181,11 @@ void SequencedMidiDecoder::load(std::int32_t song) {
     if (!sequencer.getMusicTitle().empty()) {
         info_.title = textToUtf8(sequencer.getMusicTitle());
     }
-    info_.duration = sequencer.timeLength() + kTailSeconds;
+    info_.duration = sequencer.timeLength() + tailSeconds;
     ended = false;
     wait = 0;
     elapsed = 0;
-    tailFrames = static_cast<std::uint64_t>(sampleRate * kTailSeconds);
+    tailFrames = static_cast<std::uint64_t>(sampleRate * tailSeconds);
     framesPlayed = 0;
     sequence->trackDevices.clear();
     sequence->deviceNames.clear();
@@ -248,17 +247,17 @@ void SequencedMidiDecoder::seek(double seconds) {
     reset();
     QzMidiSequencer& sequencer = sequence->sequencer;
     const double length = sequencer.timeLength();
-    const double t = std::min(seconds > 0 ? seconds : 0.0, length + kTailSeconds);
+    const double t = std::min(seconds > 0 ? seconds : 0.0, length + tailSeconds);
     if (t >= length) {
         ended = true;
-        tailFrames = static_cast<std::uint64_t>((length + kTailSeconds - t) * sampleRate);
+        tailFrames = static_cast<std::uint64_t>((length + tailSeconds - t) * sampleRate);
     } else {
         seekState = std::make_unique<SeekState>();
         wait = sequencer.seek(t, 1.0 / sampleRate);
         replaySeekState();
         elapsed = 0;
         ended = sequencer.positionAtEnd();
-        tailFrames = static_cast<std::uint64_t>(sampleRate * kTailSeconds);
+        tailFrames = static_cast<std::uint64_t>(sampleRate * tailSeconds);
     }
     framesPlayed = static_cast<std::uint64_t>(t * sampleRate);
 }

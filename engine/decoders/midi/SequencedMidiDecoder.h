@@ -11,9 +11,9 @@
 namespace qz {
 
 // The decoder of the backends that play MIDI-family files on a synthesizer driven by MIDI messages.
-// It sequences the file, synthesizes exactly up to each event, plays a two-second tail after the last
-// one, seeks by replaying the song silently into a compact summary of its state, and mutes a channel
-// by dropping its note-ons.
+// It sequences the file, synthesizes exactly up to each event, plays a tail after the last one (two
+// seconds unless the backend asks otherwise), seeks by replaying the song silently into a compact
+// summary of its state, and mutes a channel by dropping its note-ons.
 //
 // A backend supplies the synthesizer through the protected operations. They are called on the thread
 // that calls the decoder, never at construction: the synthesizer is started by the first render or
@@ -21,8 +21,8 @@ namespace qz {
 class SequencedMidiDecoder : public Decoder {
 public:
     // Loads song 0 and completes title, duration and song count of the given details; throws
-    // DecoderError when the file cannot be read.
-    SequencedMidiDecoder(const SourceFile& source, const OutputSpec& spec, TrackInfo details);
+    // DecoderError when the file cannot be read. The tail, in seconds, counts in the duration.
+    SequencedMidiDecoder(const SourceFile& source, const OutputSpec& spec, TrackInfo details, double tail = 2.0);
     ~SequencedMidiDecoder() override;
 
     const TrackInfo& info() const override { return info_; }
@@ -68,6 +68,7 @@ private:
     void recordSystemExclusive(const std::vector<std::uint8_t>& message);
     void replaySeekState();
 
+    const double tailSeconds;
     std::vector<std::uint8_t> bytes;
     TrackInfo info_;
     std::unique_ptr<Sequence> sequence;

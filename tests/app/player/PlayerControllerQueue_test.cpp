@@ -363,6 +363,57 @@ TEST_F(PlayerControllerQueue, TheScopeIsANewBufferPerPollWhilePlayingAndTheSameO
     EXPECT_EQ(controller->scope(), previous);
 }
 
+TEST_F(PlayerControllerQueue, ThePollRestsWhileNothingMovesAndTakesUpItsPaceAtTheNextChange) {
+    queueUp({"/m/a.mod"}, 0);
+    fake.setScope({0.5F, -0.5F}, 1);
+    setStatus(PlaybackState::playing);
+    controller->start();
+    const QTimer& timer = *controller->pollTimer();
+    const auto resting = [&] { return timer.isActive() && timer.interval() > 33; };
+    for (int tick = 0; tick < 3; ++tick) {
+        controller->refresh();
+        EXPECT_EQ(timer.interval(), 33);
+    }
+
+    // Paused, the trace fades at the full pace, and once it stays the same the poll rests.
+    setStatus(PlaybackState::paused);
+    int ticks = 0;
+    while (!resting() && ticks < 40) {
+        controller->refresh();
+        ++ticks;
+    }
+    EXPECT_TRUE(resting());
+    EXPECT_GT(ticks, 15);
+    EXPECT_EQ(*controller->scope(), std::vector<float>(2, 0.0F));
+    controller->refresh();
+    EXPECT_TRUE(resting());
+
+    // Any change may set something moving: the next poll comes at the full pace and rests again.
+    controller->setVolume(0.4);
+    EXPECT_EQ(timer.interval(), 33);
+    controller->refresh();
+    EXPECT_TRUE(resting());
+
+    // Playing again.
+    setStatus(PlaybackState::playing);
+    controller->togglePause();
+    EXPECT_EQ(timer.interval(), 33);
+    controller->refresh();
+    EXPECT_EQ(timer.interval(), 33);
+
+    // Stopped at the end of the queue: the trace fades, then the poll rests.
+    setStatus(PlaybackState::ended);
+    controller->refresh();
+    EXPECT_EQ(controller->status().state, PlaybackState::idle);
+    setStatus(PlaybackState::idle);
+    ticks = 0;
+    while (!resting() && ticks < 40) {
+        controller->refresh();
+        ++ticks;
+    }
+    EXPECT_TRUE(resting());
+}
+
 TEST_F(PlayerControllerQueue, SamplesThatAreNotNumbersFadeAsSilence) {
     queueUp({"/m/a.mod"}, 0);
     const float nan = std::numeric_limits<float>::quiet_NaN();

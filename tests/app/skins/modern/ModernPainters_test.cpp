@@ -1,16 +1,20 @@
 #include "SkinFixture.h"
+#include "support/PaintLog.h"
 
 #include "l10n/LocaleChoice.h"
 #include "player/VividtoneStage.h"
 #include "skins/modern/ChannelChip.h"
 #include "skins/modern/KnobFace.h"
 #include "skins/modern/KnobPainter.h"
+#include "skins/modern/MainColumn.h"
+#include "skins/modern/NowPlaying.h"
 #include "skins/modern/Palette.h"
 #include "skins/modern/ProgressPainter.h"
 #include "skins/modern/ScopePainter.h"
 #include "skins/modern/StageLamps.h"
 
 #include <QPainter>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -182,6 +186,84 @@ TEST(ModernPainters, TheScopeIsFlatBelowTwoFramesAndReachesFourPixelsFromTheEdge
               QPolygonF({QPointF(0, 27), QPointF(200, 50)}));
 }
 
+// Two tones at a phase, at most the amplitude, over 1,024 frames.
+std::vector<float> tones(double phase, double amplitude) {
+    std::vector<float> samples(2048);
+    for (std::size_t i = 0; i < 1024; ++i) {
+        const double t = phase + static_cast<double>(i) * 2.0 * std::numbers::pi / 96.0;
+        samples[2 * i] = static_cast<float>(amplitude * std::sin(t));
+        samples[2 * i + 1] = static_cast<float>(amplitude * std::sin(3.0 * t) * std::cos(t / 7.0));
+    }
+    return samples;
+}
+
+// An image at the widget's pixel ratio, cleared to the colour.
+QImage canvasFor(const QWidget& widget, const QColor& colour) {
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(colour);
+    return image;
+}
+
+TEST(ModernPainters, TheScopeShowsWhatQPainterMakesOfTheGlowAndTheTraceOnTheWell) {
+    // One painter through new buffers, sizes and channels, as it lives: each picture must be the one
+    // that the glow and the trace blended by QPainter onto the well give.
+    struct Case {
+        int channel;
+        QSize size;
+        std::vector<float> samples;
+    };
+    const Case cases[] = {
+        {0, {230, 180}, tones(0.0, 0.7)},
+        {0, {230, 180}, tones(1.3, 1.4)},
+        {1, {230, 180}, tones(2.1, 0.9)},
+        {1, {97, 61}, tones(0.4, 0.5)},
+        {0, {97, 61}, {}},
+        {0, {301, 143}, tones(3.3, 1.0)},
+    };
+    modern::ScopePainter scope(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        modern::ScopePainter fresh(c.channel);
+        modern::ScopePainter& painter = c.channel == 0 ? scope : fresh;
+        painter.resize(c.size);
+        painter.setSamples(std::make_shared<const std::vector<float>>(c.samples));
+        // Cleared to nothing: the painter covers its whole area.
+        QImage shown = canvasFor(painter, Qt::transparent);
+        painter.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage plain = canvasFor(painter, Palette::well);
+        {
+            QPainter onWell(&plain);
+            modern::ScopePainter::paint(onWell, c.samples, c.channel, c.size);
+        }
+        EXPECT_EQ(shown, plain);
+    }
+}
+
+using NowPlayingCard = SkinTest;
+
+TEST_F(NowPlayingCard, KeepsItsPaintingAtEverySize) {
+    playing(4);
+    showAt(1440, 900);
+    modern::NowPlaying* card = skin->mainColumn()->nowPlaying();
+    for (const QSize& size : {QSize(900, 420), QSize(640, 380), QSize(900, 420)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        card->resize(size);
+        // Twice: the second painting comes from what the first kept.
+        for (int i = 0; i < 2; ++i) {
+            QImage shown = canvasFor(*card, Qt::transparent);
+            card->render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+            QImage plain = canvasFor(*card, Qt::transparent);
+            {
+                QPainter painter(&plain);
+                modern::NowPlaying::paintCard(painter, size);
+            }
+            EXPECT_EQ(shown, plain);
+        }
+    }
+}
+
 QImage paintProgress(std::optional<double> fraction, double position) {
     modern::ProgressPainter strip;
     strip.resize(400, 28);
@@ -203,6 +285,40 @@ TEST(ModernPainters, TheSeekBarFillsToTheFractionAndEndsInTheKnob) {
         if (end > 20) {
             EXPECT_FALSE(near(image.pixelColor(static_cast<int>(end) - 14, 14), Palette::track, 30));
         }
+    }
+}
+
+TEST(ModernPainters, TheSeekBarRepaintsAroundTheMovedEndOnly) {
+    modern::ProgressPainter strip;
+    strip.resize(400, 28);
+    strip.setProgress(0.25, 4.0);
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    PaintLog log(strip);
+    QImage shown = paintProgress(0.25, 4.0);
+    // The strip as its window keeps it: the panel under each repainted region, then the strip there.
+    const struct {
+        double fraction;
+        int widest;
+    } moves[] = {{0.2502, 20}, {0.26, 24}, {0.7, 400}, {0.01, 400}, {0.0, 24}, {1.0, 400}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.fraction);
+        log.clear();
+        strip.setProgress(move.fraction, move.fraction * 16.0);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(log.region().isEmpty());
+        EXPECT_LE(log.region().boundingRect().width(), move.widest);
+        log.repaintOnto(shown, Palette::panel);
+        const QImage whole = paintProgress(move.fraction, move.fraction * 16.0);
+        // QPainter steps a gradient along each span from its first pixel, so a span cut by the region
+        // may round a colour one level apart.
+        int apart = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                apart += near(shown.pixelColor(x, y), whole.pixelColor(x, y), 1) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(apart, 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "skins/modern/MainColumn.h"
 #include "skins/modern/MessageBar.h"
 #include "skins/modern/MiniPlayer.h"
+#include "skins/modern/NowPlaying.h"
 #include "skins/modern/ScopePanel.h"
 
 #include <QMouseEvent>
@@ -199,6 +200,24 @@ TEST_F(ModernSkinActions, ASecondMessageReplacesTheFirstAndStaysItsOwnTime) {
     modern::MessageBar::setDuration(2000);
 }
 
+TEST_F(ModernSkinActions, AMinimisedWindowFollowsThePollOnceItComesBack) {
+    playing(2, 30.0, 90.0);
+    showAt(1440, 900);
+    const modern::ProgressBar* progress = skin->mainColumn()->nowPlaying()->progress();
+    EXPECT_EQ(progress->positionText(), formatTime(30.0));
+
+    window->showMinimized();
+    settle();
+    setStatus(PlaybackState::playing, 0, 1, 42.0, 90.0);
+    controller->refresh();
+    settle();
+    EXPECT_EQ(progress->positionText(), formatTime(30.0));
+
+    window->showNormal();
+    settle();
+    EXPECT_EQ(progress->positionText(), formatTime(42.0));
+}
+
 // Paints that reach the window while 30 polls change nothing but the scope.
 TEST_F(ModernSkinActions, OnlyTheScopeRepaintsWhileNothingElseChanges) {
     playing(8, 30.0, 90.0);
@@ -235,6 +254,9 @@ TEST_F(ModernSkinActions, OnlyTheScopeRepaintsWhileNothingElseChanges) {
     for (const auto& [widget, region] : log.painted) {
         EXPECT_TRUE((region - allowed).isEmpty())
             << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " painted outside";
+        // The traces cover their areas: the tiles and panels under them are not painted again.
+        EXPECT_TRUE(widget == scope->left()->trace() || widget == scope->right()->trace())
+            << widget->metaObject()->className() << " painted under a trace";
     }
 }
 

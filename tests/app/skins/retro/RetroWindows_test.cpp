@@ -1,7 +1,6 @@
 #include "RetroSkinFixture.h"
 
 #include "app/update/UpdateTesting.h"
-#include "support/LogicalGrab.h"
 #include "skins/KnobControl.h"
 #include "skins/TextView.h"
 #include "skins/retro/ChannelBox.h"
@@ -21,10 +20,13 @@
 #include "skins/retro/UpdateHint.h"
 #include "skins/retro/VividtoneWindow.h"
 #include "skins/retro/VuMeter.h"
+#include "support/LogicalGrab.h"
+#include "support/PaintLog.h"
 #include "update/Updater.h"
 #include "update/Updates.h"
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -127,6 +129,34 @@ TEST_F(RetroWindows, TheMetersLightTheSegmentsOfTheScope) {
     controller->refresh();
     settle();
     EXPECT_EQ(meter->lit(), 0);
+}
+
+TEST(RetroMeter, RepaintsOnlyTheSegmentsThatTurnOnOrOff) {
+    retro::VuMeter meter(QStringLiteral("L"));
+    meter.setLevel(0.3);
+    meter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+    qz::test::PaintLog log(meter);
+    const auto whole = [](double level) {
+        retro::VuMeter fresh(QStringLiteral("L"));
+        fresh.setLevel(level);
+        QImage image(fresh.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgba(retro::palette::paper));
+        fresh.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage shown = whole(0.3);
+    // From 3 lit segments to 4, 11, 0 and 5; none of the repaints reaches the label under the meter.
+    for (double level : {0.4, 1.0, 0.0, 0.45}) {
+        SCOPED_TRACE(level);
+        log.clear();
+        meter.setLevel(level);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(log.region().isEmpty());
+        EXPECT_LT(log.region().boundingRect().bottom(), retro::VuMeter::segments * 13);
+        log.repaintOnto(shown, QColor::fromRgba(retro::palette::paper));
+        EXPECT_EQ(shown, whole(level));
+    }
 }
 
 TEST_F(RetroWindows, AnEmptyQueueIsReady) {

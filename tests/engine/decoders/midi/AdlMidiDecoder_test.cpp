@@ -45,7 +45,7 @@ TEST_F(AdlMidiDecoderTest, DetailsNameTheEmulatorAndTheBank) {
     EXPECT_EQ(info.player, "Nuked OPL3, banco GENMIDI di freedm.wad");
     EXPECT_EQ(info.platform, "pc");
     EXPECT_EQ(info.title, "Tune");
-    EXPECT_DOUBLE_EQ(*info.duration, 2.5);
+    EXPECT_DOUBLE_EQ(*info.duration, 0.5); // the song's own length, no tail
     EXPECT_EQ(decoder->channels().at(9), "Canale 10 · batteria");
     EXPECT_NE(factory.description().find("Nuked OPL3"), std::string_view::npos);
     EXPECT_NE(factory.description().find("GENMIDI"), std::string_view::npos);
@@ -75,7 +75,7 @@ std::vector<SourceFile> freedmSongs() {
     return songs;
 }
 
-TEST_F(AdlMidiDecoderTest, RealSongsPlayAsLongAsOnTheSoundFontAndSeek) {
+TEST_F(AdlMidiDecoderTest, RealSongsLastAsLongAsOnTheSoundFontLessItsTailAndSeek) {
     fluidsynth::setSoundFont("/usr/share/sounds/sf2/default-GM.sf2");
     FluidSynthDecoderFactory soundFont;
     std::vector<SourceFile> songs = freedmSongs();
@@ -89,7 +89,8 @@ TEST_F(AdlMidiDecoderTest, RealSongsPlayAsLongAsOnTheSoundFontAndSeek) {
         const auto decoder = factory.open(song, {48000});
         const double duration = *decoder->info().duration;
         EXPECT_GT(duration, 20.0) << name;
-        EXPECT_DOUBLE_EQ(duration, *soundFont.open(song, {48000})->info().duration) << name;
+        // The SoundFont backend adds a two-second tail for its releases; this one adds none.
+        EXPECT_DOUBLE_EQ(duration + 2.0, *soundFont.open(song, {48000})->info().duration) << name;
         decoder->seek(duration / 3);
         EXPECT_NEAR(decoder->position(), duration / 3, 1e-4) << name;
         EXPECT_GT(loudness(*decoder, 1.5, 48000), 0.003) << name;

@@ -1,11 +1,15 @@
 #include "decoders/midi/OplSynth.h"
 
+#include "support/Pitch.h"
+
+#include <adplug/nemuopl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace qz {
@@ -121,6 +125,9 @@ protected:
     }
 
     static double midiHz(double note) { return 440.0 * std::exp2((note - 69) / 12); }
+    // GENMIDI banks count on a driver whose key 0 sounds as the standard key 12: a key of an instrument
+    // with no note offset sounds an octave above its General MIDI pitch.
+    static double bankHz(double key) { return midiHz(key + 12); }
 
     std::vector<Write> writes;
     std::vector<int> updates;
@@ -137,7 +144,7 @@ TEST_F(OplSynthTest, NoteOnWritesTheInstrumentAndItsNote) {
         if (i == 5) {
             const std::uint8_t voice[] = {0x31, 0xA2, 0x53, 0x02, 0x80, 0x1A, 0x0B, 0x12, 0xB4, 0x65, 0x03, 0x40, 0x05};
             std::copy(std::begin(voice), std::end(voice), p + 4);
-            p[18] = static_cast<std::uint8_t>(-12); // an octave down
+            p[18] = static_cast<std::uint8_t>(-12); // an octave down: the key's own pitch
             p[19] = 0xFF;
         }
     }));
@@ -157,7 +164,7 @@ TEST_F(OplSynthTest, NoteOnWritesTheInstrumentAndItsNote) {
     EXPECT_GT(modulator & 0x3F, 0x1A); // volume 100 of 127 lowers both operators of an additive voice
     EXPECT_GT(carrier & 0x3F, 0x05);
     EXPECT_EQ(reg(0, 0xC0), 0x0B | 0x30); // centred: both outputs
-    EXPECT_THAT(frequency(0), NearHz(midiHz(48)));
+    EXPECT_THAT(frequency(0), NearHz(midiHz(60)));
 
     // Full volume leaves the levels as the bank has them; in FM connection the modulator is never touched.
     build(bankLump());
@@ -165,7 +172,7 @@ TEST_F(OplSynthTest, NoteOnWritesTheInstrumentAndItsNote) {
     send(0x90, 69, 127);
     EXPECT_EQ(reg(0, 0x40), 0x50);
     EXPECT_EQ(reg(0, 0x43), 0x80);
-    EXPECT_THAT(frequency(0), NearHz(440.0));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(69)));
     send(0xB0, 7, 0);
     EXPECT_EQ(reg(0, 0x40), 0x50);
     EXPECT_EQ(reg(0, 0x43), 0x80 | 0x3F);
@@ -175,19 +182,19 @@ TEST_F(OplSynthTest, PitchBendFollowsTheRegisteredRange) {
     build(bankLump());
     send(0x91, 69, 100);
     send(0xE1, 0x7F, 0x7F); // the highest bend: two semitones by default
-    EXPECT_THAT(frequency(0), NearHz(midiHz(71)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(71)));
     send(0xE1, 0x00, 0x00);
-    EXPECT_THAT(frequency(0), NearHz(midiHz(67)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(67)));
     for (const auto& [number, value] : {std::pair{101, 0}, {100, 0}, {6, 12}, {38, 0}, {101, 127}, {100, 127}}) {
         send(0xB1, number, value);
     }
-    EXPECT_THAT(frequency(0), NearHz(midiHz(57)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(57)));
     send(0xE1, 0x00, 0x60); // 12288: half way up
-    EXPECT_THAT(frequency(0), NearHz(midiHz(75)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(75)));
     send(0xB1, 6, 24); // no parameter selected any more
-    EXPECT_THAT(frequency(0), NearHz(midiHz(75)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(75)));
     send(0xB1, 121, 0); // reset controllers centres the bend
-    EXPECT_THAT(frequency(0), NearHz(midiHz(69)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(69)));
     EXPECT_TRUE(keyedOn(0));
 }
 
@@ -205,10 +212,10 @@ TEST_F(OplSynthTest, DrumKeysPlayTheirOwnInstrument) {
     send(0xC9, 20); // the drum channel ignores programs
     send(0x99, 36, 100);
     EXPECT_EQ(reg(0, 0x20), 0x3C);
-    EXPECT_THAT(frequency(0), NearHz(midiHz(40)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(40)));
     send(0x99, 38, 100);
     EXPECT_EQ(reg(1, 0x20), 0x3E);
-    EXPECT_THAT(frequency(1), NearHz(midiHz(38)));
+    EXPECT_THAT(frequency(1), NearHz(bankHz(38)));
     writes.clear();
     send(0x99, 34, 100); // below the drum keys
     send(0x99, 82, 100); // above them
@@ -216,7 +223,7 @@ TEST_F(OplSynthTest, DrumKeysPlayTheirOwnInstrument) {
     // The same key on a melodic channel is a note of its program.
     send(0x92, 36, 100);
     EXPECT_EQ(reg(2, 0x20), 0x21);
-    EXPECT_THAT(frequency(2), NearHz(midiHz(36)));
+    EXPECT_THAT(frequency(2), NearHz(bankHz(36)));
 }
 
 TEST_F(OplSynthTest, DoubleVoiceKeysTwoDetunedChannels) {
@@ -232,8 +239,8 @@ TEST_F(OplSynthTest, DoubleVoiceKeysTwoDetunedChannels) {
     ASSERT_EQ(keyedVoices(), (std::vector<int>{0, 1}));
     EXPECT_EQ(reg(0, 0x20), 0x21);
     EXPECT_EQ(reg(1, 0x20), 0x27);
-    EXPECT_THAT(frequency(0), NearHz(midiHz(60)));
-    EXPECT_THAT(frequency(1), NearHz(midiHz(60.5)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(60)));
+    EXPECT_THAT(frequency(1), NearHz(bankHz(60.5)));
     send(0x80, 60);
     EXPECT_TRUE(keyedVoices().empty());
 }
@@ -248,12 +255,12 @@ TEST_F(OplSynthTest, StealingTakesTheOldestReleasedVoiceThenTheOldestSounding) {
     send(0x80, 45); // voice 5
     send(0x80, 43); // voice 3
     send(0x90, 70, 100);
-    EXPECT_THAT(frequency(5), NearHz(midiHz(70)));
+    EXPECT_THAT(frequency(5), NearHz(bankHz(70)));
     send(0x90, 71, 100);
-    EXPECT_THAT(frequency(3), NearHz(midiHz(71)));
+    EXPECT_THAT(frequency(3), NearHz(bankHz(71)));
     const std::size_t before = writes.size();
     send(0x90, 72, 100); // nothing released: the first note gives way, its key dropped first
-    EXPECT_THAT(frequency(0), NearHz(midiHz(72)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(72)));
     ASSERT_GT(writes.size(), before);
     EXPECT_EQ(writes[before].reg, 0xB0);
     EXPECT_EQ(writes[before].value & 0x20, 0);
@@ -281,10 +288,10 @@ TEST_F(OplSynthTest, FadedReleaseGivesWayBeforeAnotherChipWakes) {
     send(0xB0, 7, 127);
     send(0x80, 40);
     send(0x90, 60, 127); // voice 0 still rings loud: the second chip wakes
-    EXPECT_THAT(frequency(18), NearHz(midiHz(60)));
+    EXPECT_THAT(frequency(18), NearHz(bankHz(60)));
     render(1.0);
     send(0x90, 61, 127); // voice 0 has faded: it plays rather than another of the second chip
-    EXPECT_THAT(frequency(0), NearHz(midiHz(61)));
+    EXPECT_THAT(frequency(0), NearHz(bankHz(61)));
     EXPECT_EQ(keyedVoices().size(), 18u + 1u);
 }
 
@@ -359,6 +366,57 @@ TEST_F(OplSynthTest, ResetPutsEveryChipInOpl3ModeAndIdleChipsAreNotRun) {
     const int afterRelease = updates[0];
     render(0.1);
     EXPECT_EQ(updates[0], afterRelease);
+}
+
+// The emulated chip, with its writes kept so that the frequency it was given can be read back.
+class ListenedOpl : public CNemuopl {
+public:
+    ListenedOpl(int rate, std::vector<Write>& writes) : CNemuopl(rate), log(&writes) {}
+    void write(int reg, int val) override {
+        log->push_back({0, currChip, reg, val});
+        CNemuopl::write(reg, val);
+    }
+
+private:
+    std::vector<Write>* log;
+};
+
+// A sine carrier alone (its modulator silent, both multipliers 1) sounds at the frequency the YMF262
+// data sheet gives for the F-Number and Block of its channel, f = F-Number x 49716 / 2^(20 - Block),
+// from the lowest block to the highest; and that is the General MIDI pitch of the key when the
+// instrument's note offset is the octave down that GENMIDI banks use.
+TEST_F(OplSynthTest, ChipSoundsAtTheDataSheetFrequencyOfItsRegisters) {
+    bank = std::make_unique<GenMidiBank>(bankLump([](std::size_t, std::uint8_t* p) {
+        const std::uint8_t voice[] = {0x21, 0xF0, 0x0F, 0x00, 0x00, 0x3F, 0x00, 0x21, 0xF0, 0x0F, 0x00, 0x00, 0x00};
+        std::copy(std::begin(voice), std::end(voice), p + 4);
+        p[18] = static_cast<std::uint8_t>(-12);
+        p[19] = 0xFF;
+    }));
+    const struct {
+        std::int32_t rate;
+        int key;
+    } cases[] = {{44100, 23}, {48000, 38}, {44100, 50}, {48000, 60},  {44100, 66}, {48000, 71},
+                 {44100, 76}, {48000, 88}, {44100, 97}, {48000, 104}, {44100, 113}};
+    std::set<int> blocks;
+    for (const auto& c : cases) {
+        writes.clear();
+        std::vector<std::unique_ptr<Copl>> chips;
+        chips.push_back(std::make_unique<ListenedOpl>(c.rate, writes));
+        OplSynth chip(*bank, std::move(chips), c.rate);
+        chip.message(0x90 | static_cast<std::uint32_t>(c.key) << 8 | 127u << 16);
+        std::vector<float> out(2 * static_cast<std::size_t>(c.rate / 2));
+        chip.render(out.data(), out.size() / 2);
+
+        const int b0 = reg(0, 0xB0);
+        const int fnum = (b0 & 0x03) << 8 | reg(0, 0xA0);
+        const int block = b0 >> 2 & 0x07;
+        blocks.insert(block);
+        const double dataSheet = fnum * 49716.0 / std::exp2(20 - block);
+        const double heard = test::peakFrequency(out, c.rate, 20, c.rate / 2.0, static_cast<std::size_t>(c.rate / 10));
+        EXPECT_NEAR(test::cents(heard, dataSheet), 0.0, 3.0) << c.key << " at " << c.rate << " Hz";
+        EXPECT_NEAR(test::cents(heard, midiHz(c.key)), 0.0, 5.0) << c.key;
+    }
+    EXPECT_EQ(blocks.size(), 8u) << "the keys reach every block";
 }
 
 TEST(GenMidiBank, RefusesWhatIsNotABank) {
