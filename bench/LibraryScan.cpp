@@ -1,7 +1,8 @@
 // The library scan over a generated music folder of 50,000 files: real modules, MIDI, WAV and GBS
 // files beside pictures, pages, odd files and files named as music that are not. It reports the
 // first scan's rate on one reading thread and on the scan's own number of them, an unchanged
-// rescan, and a bare walk that stats every file, which the unchanged rescan is measured against.
+// rescan, and a bare walk that stats every file, which the unchanged rescan is measured against, and
+// a walk that reads every file whole, the least a first scan must do.
 #include "library/Library.h"
 
 #include "engine/library/ScanTree.h"
@@ -151,11 +152,28 @@ void bareWalk(benchmark::State& state) {
     }
 }
 
+// The least a first scan must do: walk the tree and read every file's bytes once.
+void readEveryFile(benchmark::State& state) {
+    for (auto _ : state) {
+        int files = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree().dir.path() / "music")) {
+            if (entry.is_regular_file()) {
+                benchmark::DoNotOptimize(qz::test::readBytes(entry.path()).size());
+                ++files;
+            }
+        }
+        if (files != fileCount) {
+            state.SkipWithError("the walk missed files");
+        }
+    }
+}
+
 } // namespace
 
 // Argument: the reading threads, 0 for the scan's own choice. CPU is the whole process's.
 BENCHMARK(firstScan)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 BENCHMARK(unchangedRescan)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(bareWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(readEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 BENCHMARK_MAIN();

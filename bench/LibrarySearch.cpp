@@ -1,7 +1,8 @@
 // Search, facets and the folder listing over a library of 200,000 tracks, as the library page asks
 // them while the listener types. Targets in a Release build: a word search and a two-word search in
 // two platforms under 20 ms, the facets and the root's folders under 10 ms, opening a library and
-// answering its first search under 1 s, the in-memory index under 100 MB.
+// answering its first search at once under 1 s, its first search a moment after opening (as the
+// library page asks it once the window is up) under 100 ms, the in-memory index under 100 MB.
 #include "library/Library.h"
 
 #include "engine/library/LibraryRows.h"
@@ -11,8 +12,10 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -98,11 +101,25 @@ void folders(benchmark::State& state, const qz::LibraryQuery& query) {
     }
 }
 
-// The first search reads the whole index in.
+// Opening and searching at once: the first search waits for the whole index.
 void openAndSearch(benchmark::State& state) {
     for (auto _ : state) {
         qz::Library library{fixture().dir.path() / "library.db"};
         benchmark::DoNotOptimize(library.search(query("zanro")));
+    }
+}
+
+// The first search two seconds after opening: the index has been read since the library opened.
+void searchAfterOpening(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<qz::Library>(fixture().dir.path() / "library.db");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(library->search(query("zanro")));
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -128,6 +145,7 @@ void indexMemory(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(openAndSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(searchAfterOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(indexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(search, word, query("zanro"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))->Unit(benchmark::kMillisecond);

@@ -179,10 +179,12 @@ std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_ent
 }
 
 // libarchive turns the UTF-16 names of 7-Zip archives into the process's character set, and in the
-// C or POSIX locale it drops every name that set cannot hold: this thread reads in a UTF-8 one.
+// C or POSIX locale it drops every name that set cannot hold: this thread reads in a UTF-8 one. The
+// locale is made once per thread: making one reads its files from disk again, which a scan would
+// otherwise pay for every file it looks at.
 class Utf8Locale {
 public:
-    Utf8Locale() : utf8(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    Utf8Locale() : utf8(threadLocale().locale) {
         if (utf8 != static_cast<locale_t>(0)) {
             previous = uselocale(utf8);
         }
@@ -190,13 +192,25 @@ public:
     ~Utf8Locale() {
         if (utf8 != static_cast<locale_t>(0)) {
             uselocale(previous);
-            freelocale(utf8);
         }
     }
     Utf8Locale(const Utf8Locale&) = delete;
     Utf8Locale& operator=(const Utf8Locale&) = delete;
 
 private:
+    struct Owned {
+        locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        ~Owned() {
+            if (locale != static_cast<locale_t>(0)) {
+                freelocale(locale);
+            }
+        }
+    };
+    static const Owned& threadLocale() {
+        thread_local const Owned owned;
+        return owned;
+    }
+
     locale_t utf8;
     locale_t previous = static_cast<locale_t>(0);
 };

@@ -1,5 +1,7 @@
 #include "core/AudioDevice.h"
 
+#include "core/SdlLibrary.h"
+
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -10,7 +12,7 @@ namespace {
 
 struct SdlAudioSubsystem {
     SdlAudioSubsystem() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (!sdl::library().load() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             throw std::runtime_error("impossibile aprire il dispositivo audio");
         }
     }

@@ -124,6 +124,19 @@ Library::Library(const fs::path& path) : path_(path) {
     if (stored < schemaVersion) {
         exec(db_.get(), "PRAGMA user_version = 2");
     }
+    {
+        Statement dataVersion(db_.get(), "PRAGMA data_version");
+        preloadVersion_ = dataVersion.step() ? dataVersion.integer(0) : 0;
+    }
+    preloaded_ = std::async(std::launch::async, [path = path_] {
+        const Connection db = openDatabase(path);
+        TrackIndex index;
+        index.load(db.get());
+        return index;
+    });
+    // The preloaded index stands in for the first reading, as of this data version.
+    reloadIndex_ = false;
+    indexVersion_ = preloadVersion_;
 }
 
 std::string Library::setting(std::string_view key) const {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -109,6 +110,8 @@ private:
     void requirePlaylist(std::int64_t id) const;
     // Brings index_ in line with the table. Callers hold mutex_, inside a read transaction.
     void syncIndex() const;
+    // Waits for the preloaded index and makes it index_; false when reading it failed.
+    bool takePreloaded() const;
     // Called by the scan after each commit, without mutex_.
     void noteChangedTracks(std::vector<std::string> refs);
 
@@ -124,6 +127,11 @@ private:
     mutable std::vector<std::string> changedRefs_;
     mutable bool reloadIndex_ = true;
     bool scanning_ = false;
+    // The index as a connection of its own reads it from the moment the library opens, so that the
+    // first search does not wait for all of it; taken once, under mutex_, when nothing was written
+    // since the main connection's data version was preloadVersion_.
+    mutable std::future<TrackIndex> preloaded_;
+    std::int64_t preloadVersion_ = 0;
 };
 
 } // namespace qz

@@ -40,6 +40,11 @@ void Library::syncIndex() const {
         Statement version(db_.get(), "PRAGMA data_version");
         version.step();
         const std::int64_t current = version.integer(0);
+        if (preloaded_.valid()) {
+            // Written since it was read, by this connection or another: it is read again below.
+            const bool taken = takePreloaded();
+            reload = reload || !taken || !changed.empty() || current != preloadVersion_;
+        }
         // Another connection wrote: this library's scan reported its rows, anything else is read again.
         if (reload || (current != indexVersion_ && !scanning)) {
             index_.load(db_.get());
@@ -51,6 +56,15 @@ void Library::syncIndex() const {
         std::lock_guard lock(changesMutex_);
         reloadIndex_ = true;
         throw;
+    }
+}
+
+bool Library::takePreloaded() const {
+    try {
+        index_ = preloaded_.get();
+        return true;
+    } catch (const std::exception&) {
+        return false; // its connection failed: the main one reads the index instead
     }
 }
 

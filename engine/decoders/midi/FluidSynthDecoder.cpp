@@ -1,5 +1,6 @@
 #include "decoders/midi/FluidSynthDecoder.h"
 
+#include "decoders/midi/FluidSynthLibrary.h"
 #include "decoders/midi/MidiFamily.h"
 #include "decoders/midi/SequencedMidiDecoder.h"
 
@@ -181,6 +182,7 @@ std::unique_ptr<Decoder> FluidSynthDecoderFactory::open(const SourceFile& source
     }
     // Only the header is read here, which keeps inspection cheap; a SoundFont that is not one fails
     // the open, so that another MIDI backend gets the file.
+    fluidsynth::library().require();
     quietLogs();
     if (fluid_is_soundfont(path.c_str()) == 0) {
         throw DecoderError("fluidsynth: SoundFont illeggibile: " + path);

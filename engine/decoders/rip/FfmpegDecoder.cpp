@@ -6,6 +6,7 @@
 #include "core/SourceStream.h"
 #include "core/Text.h"
 #include "decoders/rip/FfmpegIo.h"
+#include "decoders/rip/FfmpegLibrary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,7 +18,6 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 namespace qz {
@@ -28,8 +28,6 @@ constexpr int kMinimumProbeScore = 50;
 constexpr std::int32_t kMaxErrorsInARow = 100;
 // Start decoding this long before a seek target, so that decoders which need a run-in have one.
 constexpr double kSeekRunIn = 0.2;
-
-void discardLog(void*, int, const char*, std::va_list) {}
 
 std::string fileName(const SourceFile& source) {
     const std::u8string name = source.path.filename().u8string();
@@ -58,11 +56,11 @@ const AVInputFormat* ffmpeg::probeContainer(const SourceFile& source) {
 
 namespace {
 
-// FFmpeg's probe runs every demuxer it has: a quick look at the signatures spares it most files.
-const AVInputFormat* detect(const SourceFile& source) {
+// FFmpeg's probe runs every demuxer it has: a quick look at the signatures spares it most files,
+// and spares opening FFmpeg at all for them.
+bool mayBeAccepted(const SourceFile& source) {
     const std::size_t size = std::min(source.data.size(), kDemuxerProbeBytes);
-    return ffmpeg::mayBeAccepted({source.data.data(), size}, fileName(source)) ? ffmpeg::probeContainer(source)
-                                                                               : nullptr;
+    return ffmpeg::mayBeAccepted({source.data.data(), size}, fileName(source));
 }
 
 std::string metadata(const AVDictionary* dictionary, const char* key) {
@@ -408,10 +406,6 @@ std::string formatName(std::string_view demuxer, const AVCodecContext& codec, co
 
 } // namespace ffmpeg
 
-FfmpegDecoderFactory::FfmpegDecoderFactory() {
-    av_log_set_callback(discardLog);
-}
-
 std::string_view FfmpegDecoderFactory::name() const {
     return "ffmpeg";
 }
@@ -421,11 +415,16 @@ std::string_view FfmpegDecoderFactory::description() const {
 }
 
 std::int32_t FfmpegDecoderFactory::probe(const SourceFile& source) {
-    return detect(source) != nullptr ? 45 : 0;
+    if (!mayBeAccepted(source)) {
+        return 0;
+    }
+    // Without FFmpeg the signature alone claims the file, so that opening it says why it cannot play.
+    return !ffmpeg::loadLibrary() || ffmpeg::probeContainer(source) != nullptr ? 45 : 0;
 }
 
 std::unique_ptr<Decoder> FfmpegDecoderFactory::open(const SourceFile& source, const OutputSpec& spec) {
-    const AVInputFormat* demuxer = detect(source);
+    ffmpeg::requireLibrary();
+    const AVInputFormat* demuxer = mayBeAccepted(source) ? ffmpeg::probeContainer(source) : nullptr;
     if (demuxer == nullptr) {
         throw DecoderError("non è un file audio di FFmpeg");
     }

@@ -9,11 +9,10 @@ namespace qz {
 
 // Ordinary compressed audio through FFmpeg, read from memory (from the file itself when it is too
 // large to be read before the probe), for the containers FFmpeg names on a
-// fixed list (never WAV or MP3: the first backend plays those). The constructor silences FFmpeg's
-// log for the whole process; probe, open and the decoders keep no shared state beyond that.
+// fixed list (never WAV or MP3: the first backend plays those). FFmpeg itself is opened by the first
+// probe whose signatures let a file through (FfmpegLibrary); nothing else is shared between calls.
 class FfmpegDecoderFactory : public DecoderFactory {
 public:
-    FfmpegDecoderFactory();
     std::string_view name() const override;
     std::string_view description() const override;
     std::int32_t probe(const SourceFile& source) override;

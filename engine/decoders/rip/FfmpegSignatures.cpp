@@ -1,5 +1,7 @@
 #include "decoders/rip/FfmpegSignatures.h"
 
+#include "decoders/rip/FfmpegLibrary.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -149,6 +151,10 @@ bool mayBeAccepted(Bytes head, std::string_view fileName) {
     constexpr std::uint64_t kLongestProbe = 1 << 20;
     if (tag < kLongestProbe) {
         return false;
+    }
+    // Without FFmpeg its extension lists are unknown: the name may count.
+    if (!loadLibrary()) {
+        return true;
     }
     const std::string name(fileName);
     return hasSignature(head) ||

@@ -1,5 +1,6 @@
 #include "decoders/rip/GsfDecoder.h"
 
+#include "decoders/rip/MgbaLibrary.h"
 #include "decoders/rip/XsfDecoder.h"
 
 // The core structure's layout depends on the build flags: they come before any other mGBA header.
@@ -222,6 +223,7 @@ std::int32_t GsfDecoderFactory::probe(const SourceFile& source) {
 }
 
 std::unique_ptr<Decoder> GsfDecoderFactory::open(const SourceFile& source, const OutputSpec& spec) {
+    mgba::library().require();
     return std::make_unique<GsfDecoder>(load(source), spec);
 }
 

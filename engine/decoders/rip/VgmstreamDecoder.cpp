@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "decoders/rip/CompanionFiles.h"
 #include "decoders/rip/FfmpegIo.h"
+#include "decoders/rip/FfmpegLibrary.h"
 #include "decoders/rip/StreamHeaders.h"
 
 #include <algorithm>
@@ -483,6 +484,7 @@ std::int32_t VgmstreamDecoderFactory::probe(const SourceFile& source) {
 }
 
 std::unique_ptr<Decoder> VgmstreamDecoderFactory::open(const SourceFile& source, const OutputSpec& spec) {
+    ffmpeg::requireLibrary();
     const std::string demuxer(vgmstream::recognise(source.data, extensionOf(source.path)));
     const AVInputFormat* format = demuxer.empty() ? nullptr : av_find_input_format(demuxer.c_str());
     if (format == nullptr) {

@@ -1,14 +1,102 @@
 #include "core/BuiltinDecoders.h"
 
+#include "LibraryNames.h"
+#include "core/DecoderRegistry.h"
 #include "decoders/midi/FluidSynthDecoder.h"
 #include "decoders/midi/UadeDecoder.h"
+#include "support/XsfFiles.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace qz {
 namespace {
+
+bool loaded(const char* soname) {
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return false;
+    }
+    dlclose(handle);
+    return true;
+}
+
+// One note on one track.
+std::vector<std::uint8_t> smallMidi() {
+    return {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,   0,  0,    1,  0, 96, 'M',  'T',  'r',
+            'k', 0,   0,   0,   12, 0, 0x90, 60, 100, 96, 0x80, 60, 0, 0,  0xFF, 0x2F, 0};
+}
+
+// 100 frames of 16-bit mono at 8000 Hz (the rate as an 80-bit float: 2^12 * 1.953125).
+std::vector<std::uint8_t> smallAiff() {
+    std::vector<std::uint8_t> bytes = {'F',  'O',  'R',  'M', 0, 0,  0, 0, 'A', 'I', 'F', 'F', 'C', 'O',
+                                       'M',  'M',  0,    0,   0, 18, 0, 1, 0,   0,   0,   100, 0,   16,
+                                       0x40, 0x0B, 0xFA, 0,   0, 0,  0, 0, 0,   0,   'S', 'S', 'N', 'D',
+                                       0,    0,    0,    208, 0, 0,  0, 0, 0,   0,   0,   0};
+    for (int i = 0; i < 100; ++i) {
+        bytes.push_back(i % 20 < 10 ? 0x20 : 0xE0);
+        bytes.push_back(0);
+    }
+    const auto formSize = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(formSize >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+// Runs in a process of its own: what earlier tests opened would otherwise already be loaded.
+// Ends with 0, or with 1 after naming the first thing that went wrong.
+int heavyLibrariesWaitForTheirBackends() {
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        return 1;
+    };
+    const char* ffmpeg[] = {kAvutilSoname, kSwresampleSoname, kAvcodecSoname, kAvformatSoname};
+    const auto anyFfmpeg = [&] {
+        return std::any_of(std::begin(ffmpeg), std::end(ffmpeg), [](const char* soname) { return loaded(soname); });
+    };
+    setSoundFont("/usr/share/sounds/sf2/default-GM.sf2");
+    DecoderRegistry registry;
+    registerBuiltinDecoders(registry);
+    const SourceFile gsf{"tones.gsf", test::gbaTones(), {}};
+    const SourceFile midi{"note.mid", smallMidi(), {}};
+    const auto claims = [&](const SourceFile& source, std::string_view backend) {
+        const std::vector<ProbeResult> results = registry.probe(source);
+        return std::any_of(results.begin(), results.end(),
+                           [&](const ProbeResult& result) { return result.factory->name() == backend; });
+    };
+    if (!claims(gsf, "gsf") || !claims(midi, "fluidsynth")) {
+        return fail("a probe no longer claims its file");
+    }
+    if (anyFfmpeg() || loaded(kMgbaSoname) || loaded(kFluidSynthSoname) || loaded(kSdlSoname)) {
+        return fail("a heavy library was opened before any backend needed it");
+    }
+    // FFmpeg's own probe needs FFmpeg: a file whose signature it may take opens it, and nothing else.
+    if (!claims(SourceFile{"tone.aiff", smallAiff(), {}}, "ffmpeg") || !loaded(kAvformatSoname)) {
+        return fail("the FFmpeg probe did not open FFmpeg");
+    }
+    if (loaded(kMgbaSoname) || loaded(kFluidSynthSoname) || loaded(kSdlSoname)) {
+        return fail("FFmpeg's probe opened another backend's library");
+    }
+    if (registry.open(gsf, OutputSpec{48000})->info().backend != "gsf" || !loaded(kMgbaSoname)) {
+        return fail("the GSF backend did not open mGBA");
+    }
+    if (registry.open(midi, OutputSpec{48000}, "fluidsynth")->info().backend != "fluidsynth" ||
+        !loaded(kFluidSynthSoname)) {
+        return fail("the FluidSynth backend did not open FluidSynth");
+    }
+    return 0;
+}
+
+TEST(BuiltinDecoders, HeavyLibrariesOpenOnlyWhenTheirBackendNeedsThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(heavyLibrariesWaitForTheirBackends()), testing::ExitedWithCode(0), "");
+}
 
 TEST(BuiltinDecoders, SoundFontIsForwardedAndReadBack) {
     EXPECT_EQ(soundFont(), "");

@@ -35,6 +35,30 @@ protected:
     RowWriter rows{dir.path() / "library.db"};
 };
 
+// A library opened on rows already there reads its index from the moment it opens; whatever is
+// written after that, by another connection or by its own, still shows in its first search.
+TEST_F(LibrarySearch, TheFirstSearchAfterOpeningSeesEveryWrite) {
+    for (int i = 0; i < 50; ++i) {
+        add(makeTrack("/r/" + std::to_string(i), "x", "Turrican " + std::to_string(i)));
+    }
+    rows.commit();
+    {
+        qz::Library reopened{dir.path() / "library.db"};
+        EXPECT_EQ(reopened.search(query("turrican")).total, 50);
+    }
+    {
+        qz::Library reopened{dir.path() / "library.db"};
+        add(makeTrack("/r/late", "x", "Turrican late"));
+        rows.commit();
+        EXPECT_EQ(reopened.search(query("turrican")).total, 51);
+    }
+    {
+        qz::Library reopened{dir.path() / "library.db"};
+        reopened.setRoot(dir.path()); // another root empties the index
+        EXPECT_EQ(reopened.search(query("turrican")).total, 0);
+    }
+}
+
 TEST_F(LibrarySearch, WordsMatchAcrossTheFourColumns) {
     qz::LibraryTrack byAuthor = makeTrack("/r/1", "x", "Turrican");
     byAuthor.author = "Chris Hülsbeck";

@@ -4,8 +4,13 @@
 #include "decoders/midi/WadFile.h"
 #include "engine/decoders/midi/MidiFixtures.h"
 #include "support/Fixtures.h"
+#include "support/Pitch.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
 
 namespace qz {
 namespace {
@@ -94,6 +99,88 @@ TEST_F(AdlMidiDecoderTest, RealSongsLastAsLongAsOnTheSoundFontLessItsTailAndSeek
         decoder->seek(duration / 3);
         EXPECT_NEAR(decoder->position(), duration / 3, 1e-4) << name;
         EXPECT_GT(loudness(*decoder, 1.5, 48000), 0.003) << name;
+    }
+    fluidsynth::setSoundFont("");
+}
+
+// A4 on one program, held for 0.4 s from the start: 100 ticks a quarter note at the default
+// 120 beats a minute make a tick 5 ms.
+Bytes programNote(int program) {
+    char events[64];
+    std::snprintf(events, sizeof events, "00 C0 %02X 00 90 45 64 50 80 45 00 00 FF 2F 00", program);
+    return test::smf(0, 100, {events});
+}
+
+std::vector<float> renderAll(Decoder& decoder, std::uint64_t frames) {
+    std::vector<float> out(2 * frames);
+    std::uint64_t done = 0;
+    for (std::uint64_t n = 1; n > 0 && done < frames; done += n) {
+        n = decoder.render(out.data() + 2 * done, frames - done);
+    }
+    out.resize(2 * done);
+    return out;
+}
+
+// Every melodic program sounds the SoundFont's note on the FM bank: the same pitch class always, and
+// the same octave unless one of the two banks voices the instrument an octave away. Pitches are
+// periods, so a voicing with a weak fundamental still gives its own note.
+TEST_F(AdlMidiDecoderTest, EveryProgramSoundsAtItsSoundFontPitch) {
+    fluidsynth::setSoundFont("/usr/share/sounds/sf2/default-GM.sf2");
+    FluidSynthDecoderFactory soundFont;
+    constexpr std::int32_t kRate = 44100;
+    const auto from = static_cast<std::size_t>(0.1 * kRate);
+    const auto to = static_cast<std::size_t>(0.4 * kRate);
+    // Programs with no single pitch to hold the two banks to (measured FM Hz / SoundFont Hz):
+    const std::set<int> noCommonPitch = {
+        // bells, tuned percussion and drums whose partials are inharmonic or whose pitch falls:
+        // celesta 440 / 148, glockenspiel 193 / 146, tubular bells 440 / 253, tinkle bell 440 / 118,
+        // agogo 881 / 294, taiko 222 / 109, melodic tom 220 / 107;
+        8, 9, 14, 112, 113, 116, 117,
+        // noises with no period on one side: orchestra hit (SoundFont), synth drum (FM), reverse
+        // cymbal (SoundFont);
+        55, 118, 119,
+        // SoundFont voicings off the key or tuned apart: guitar harmonics 881 / 352, whistle 880 / 267;
+        // fingered bass, crystal and atmosphere 440 / 147 (periodic only over three of A4's periods);
+        // accordion 440 / 433, harmonica 881 / 433 and shakuhachi 440 / 450 (30 to 36 cents off);
+        31, 33, 78, 98, 99, 21, 22, 77,
+        // sound effects.
+        120, 121, 122, 123, 124, 125, 126, 127};
+    // Programs a bank voices an octave off General MIDI, so that the FM note lies an octave (or two)
+    // below or above the SoundFont's (measured FM Hz / SoundFont Hz). FreeDM an octave low, 220 / 441
+    // each: electric piano 2, blown bottle, charang, voice lead, echoes, banjo, koto, kalimba, steel
+    // drums, woodblock.
+    const std::set<int> octaveBelow = {5, 76, 84, 85, 102, 105, 107, 108, 114, 115};
+    // FreeDM an octave high, 880 / 440 each: vibraphone, dulcimer, clean guitar, tremolo strings, harp,
+    // string ensemble, synth strings. The SoundFont an octave low, 440 / 220 each: the organs (a rank
+    // an octave below), timpani, soundtrack, brightness; its fifths lead two octaves low against
+    // FreeDM's one, 220 / 110.
+    const std::set<int> octaveAbove = {11, 15, 27, 44, 46, 48, 50, 16, 17, 18, 19, 47, 97, 100, 86};
+    // FreeDM's music box two octaves high, 1762 / 442.
+    const std::set<int> twoOctavesAbove = {10};
+    for (int program = 0; program < 128; ++program) {
+        if (noCommonPitch.contains(program)) {
+            continue;
+        }
+        const SourceFile song{"note.mid", programNote(program), {}};
+        const auto fm = factory.open(song, {kRate});
+        const auto sampled = soundFont.open(song, {kRate});
+        EXPECT_DOUBLE_EQ(*fm->info().duration + 2.0, *sampled->info().duration) << program;
+        const std::vector<float> fmSound = renderAll(*fm, 10 * kRate);
+        EXPECT_NEAR(static_cast<double>(fmSound.size() / 2), *fm->info().duration * kRate, 1.0) << program;
+        const double fmHz = test::periodFrequency(fmSound, kRate, 100, 2000, from, to);
+        const double sampledHz = test::periodFrequency(renderAll(*sampled, to), kRate, 100, 2000, from, to);
+        ASSERT_GT(fmHz, 0.0) << program;
+        ASSERT_GT(sampledHz, 0.0) << program;
+        const double apart = test::cents(fmHz, sampledHz);
+        const double octaves = std::round(apart / 1200);
+        const int expectedOctaves = octaveBelow.contains(program)       ? -1
+                                    : octaveAbove.contains(program)     ? 1
+                                    : twoOctavesAbove.contains(program) ? 2
+                                                                        : 0;
+        const std::string heard = "program " + std::to_string(program) + ": " + std::to_string(fmHz) +
+                                  " Hz on the FM bank, " + std::to_string(sampledHz) + " Hz on the SoundFont";
+        EXPECT_NEAR(apart - 1200 * octaves, 0.0, 25.0) << heard;
+        EXPECT_EQ(octaves, expectedOctaves) << heard;
     }
     fluidsynth::setSoundFont("");
 }

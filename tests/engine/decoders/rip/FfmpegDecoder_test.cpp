@@ -352,8 +352,9 @@ TEST(FfmpegDecoder, DamagedStreamPlaysAsFarAsItGoes) {
     EXPECT_EQ(tail(samples), tail(reference));
 }
 
+// The backend's first probe that needs FFmpeg opens it, and silences it then.
 TEST(FfmpegDecoder, FfmpegLogIsSilenced) {
-    FfmpegDecoderFactory factory;
+    ASSERT_EQ(FfmpegDecoderFactory().probe(sourceOf(made("pcm.aif"))), 45);
     test::TempDir dir;
     const std::filesystem::path captured = dir.path() / "stderr";
     std::fflush(stderr);
