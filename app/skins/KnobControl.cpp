@@ -17,6 +17,10 @@ constexpr double pixelsPerNotch = 60.0 / 120.0;
 constexpr double wheelRange = 600.0;
 constexpr double dragRange = 200.0;
 
+double wholePercent(double amount) {
+    return std::round(std::clamp(amount, 0.0, 1.0) * 100.0) / 100.0;
+}
+
 // What a screen reader hears: a slider with the percentage, stepped by its increase and decrease
 // actions, which describe the value they lead to.
 class KnobAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -115,14 +119,22 @@ void KnobControl::setFace(QWidget* face) {
 }
 
 void KnobControl::set(double amount) {
-    const double clamped = std::clamp(amount, 0.0, 1.0);
-    if (clamped == current()) {
+    fine_.reset();
+    const double shown = wholePercent(amount);
+    if (shown == current()) {
         return;
     }
-    pending_ = clamped;
+    pending_ = shown;
     if (onChange_) {
-        onChange_(clamped);
+        onChange_(shown);
     }
+}
+
+void KnobControl::nudge(double by) {
+    const double from = fine_ && wholePercent(*fine_) == current() ? *fine_ : current();
+    const double to = std::clamp(from + by, 0.0, 1.0);
+    set(to);
+    fine_ = to;
 }
 
 QString KnobControl::percent(double amount) {
@@ -162,7 +174,7 @@ void KnobControl::wheelEvent(QWheelEvent* event) {
     const double pixels = event->pixelDelta().isNull() ? event->angleDelta().y() * pixelsPerNotch
                                                        : static_cast<double>(event->pixelDelta().y());
     if (pixels != 0.0) {
-        set(current() + pixels / wheelRange);
+        nudge(pixels / wheelRange);
     }
     // Taken here, so an enclosing scroll area does not scroll as well.
     event->accept();
@@ -181,7 +193,7 @@ void KnobControl::mouseMoveEvent(QMouseEvent* event) {
     const QPointF moved = event->position() - dragFrom_;
     dragFrom_ = event->position();
     // Right and up raise the amount; the screen's y grows downwards.
-    set(current() + (moved.x() - moved.y()) / dragRange);
+    nudge((moved.x() - moved.y()) / dragRange);
     event->accept();
 }
 

@@ -10,7 +10,9 @@
 // step, Home and End go to the ends, held keys repeat), the wheel, a drag in any direction, a double
 // click to 0, the focus and the accessible slider; the owner gives it a face to draw and the amount
 // at every sync, and hears every new amount through onChange. Amounts the control reported since the
-// owner's last sync add up, so a burst of events between two polls is not lost. UI thread only.
+// owner's last sync add up, so a burst of events between two polls is not lost. It reports whole
+// percentages, the amount its owner shows, so that steps of 0.05 add up to 0.5 and not to a hair below.
+// UI thread only.
 class KnobControl : public QWidget {
     Q_OBJECT
 
@@ -32,7 +34,8 @@ public:
     bool focused() const { return focused_; }
     QWidget* face() const { return face_; }
 
-    // Clamps to 0..1 and reports the amount when it differs from the current one.
+    // Clamps to 0..1, rounds to a whole percentage and reports the amount when it differs from the
+    // current one.
     void set(double amount);
     // "0%" to "100%".
     static QString percent(double amount);
@@ -53,11 +56,15 @@ protected:
 
 private:
     void setFocused(bool focused);
+    // Moves by a fraction of a percent too: drags and the wheel add up until they reach the next one.
+    void nudge(double by);
 
     double step_;
     std::function<void(double)> onChange_;
     double value_ = 0.0;
     std::optional<double> pending_;
+    // Where the last drag or wheel step left the amount before rounding.
+    std::optional<double> fine_;
     QString label_;
     bool focused_ = false;
     QWidget* face_ = nullptr;

@@ -11,6 +11,10 @@ QFont TextStyle::font() const {
     if (spacing != 0.0) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     }
+    if (pixelFace) {
+        // Qt 6.4 cannot turn off one font feature: unshaped, "fi" stays two letters.
+        font.setStyleStrategy(static_cast<QFont::StyleStrategy>(QFont::PreferNoShaping | QFont::NoAntialias));
+    }
     return withHanFaces(font);
 }
 

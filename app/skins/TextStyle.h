@@ -17,6 +17,8 @@ struct TextStyle {
     std::optional<qreal> height;
     // Extra space after every character, in pixels.
     qreal spacing = 0.0;
+    // A face drawn on a pixel grid: its letters are never joined into ligatures nor smoothed.
+    bool pixelFace = false;
 
     QFont font() const;
     // The same style in another colour or weight, for the states of one text.

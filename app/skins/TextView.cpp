@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 TextView::TextView(const TextStyle& style, int maxLines, QWidget* parent) : QWidget(parent) {
@@ -57,8 +58,9 @@ bool TextView::hasHeightForWidth() const {
     return text_.maxLines() != 1;
 }
 
+// Layouts ask at their own width, which may be more than the view ever gets.
 int TextView::heightForWidth(int width) const {
-    return static_cast<int>(std::ceil(text_.size(width).height()));
+    return static_cast<int>(std::ceil(text_.size(std::min(width, maximumWidth())).height()));
 }
 
 void TextView::paintEvent(QPaintEvent*) {

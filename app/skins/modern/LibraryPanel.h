@@ -46,6 +46,7 @@ public:
     SmallIconButton* clearButton() const { return clear_; }
     TextView* unavailable() const { return unavailable_; }
     QWidget* emptyLibrary() const { return emptyView_; }
+    TextView* emptyHint() const { return emptyHint_; }
     SmallButton* chooseFolderButton() const { return chooseFolder_; }
     TextView* rootPath() const { return rootPath_; }
     SmallButton* folderButton() const { return folderButton_; }

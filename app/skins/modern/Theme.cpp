@@ -1,5 +1,6 @@
 #include "skins/modern/Theme.h"
 
+#include "skins/ToolTipStyle.h"
 #include "skins/modern/Palette.h"
 #include "skins/modern/TextStyles.h"
 
@@ -10,7 +11,6 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolTip>
 
 namespace modern {
 
@@ -47,8 +47,7 @@ void styleMenu(QMenu& menu) {
 }
 
 void styleToolTips() {
-    QToolTip::setPalette(theme());
-    QToolTip::setFont(sora(13).font());
+    ToolTipStyle::apply(theme(), sora(13).font(), Palette::border, 1);
 }
 
 QIcon iconImage(Icon icon) {

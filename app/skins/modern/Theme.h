@@ -17,7 +17,7 @@ namespace modern {
 const QPalette& theme();
 // Menus, tooltips: the raised colour with a 1 px border; menu entries at least 220 x 40 px in Sora 13.
 void styleMenu(QMenu& menu);
-// Applies the theme to the tooltips of the application while the modern skin is shown.
+// Tooltips on the raised colour in a 1 px border-colour frame, while the modern skin is shown.
 void styleToolTips();
 // Makes the area a borderless vertical scroller of the column, with the skin's thin scroll bar.
 void styleScrollColumn(QScrollArea& area, QWidget* column);

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The retro skin's three type faces. Colours default to ink; an unset line height keeps the font's own.
+// The retro skin's three pixel faces. Colours default to ink; an unset line height keeps the font's own.
 namespace retro {
 
 TextStyle pixel(qreal size, QRgb colour = palette::ink, std::optional<qreal> lineHeight = std::nullopt,

@@ -2,9 +2,9 @@
 
 #include "Palette.h"
 #include "TextStyles.h"
+#include "skins/ToolTipStyle.h"
 
 #include <QMenu>
-#include <QToolTip>
 
 namespace retro {
 
@@ -41,8 +41,7 @@ const QPalette& theme() {
 }
 
 void styleToolTips() {
-    QToolTip::setPalette(theme());
-    QToolTip::setFont(pixel(14).font());
+    ToolTipStyle::apply(theme(), pixel(14).font(), QColor::fromRgba(palette::ink), 2);
 }
 
 void styleMenu(QMenu& menu) {

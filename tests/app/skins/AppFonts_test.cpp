@@ -4,6 +4,8 @@
 #include "skins/AppFonts.h"
 #include "skins/TextPainter.h"
 #include "skins/TextStyle.h"
+#include "skins/modern/TextStyles.h"
+#include "skins/retro/TextStyles.h"
 
 #include <QFile>
 #include <QFont>
@@ -145,6 +147,64 @@ TEST(AppFonts, ALaidOutTextFollowsTheLanguage) {
     EXPECT_NE(japanese, chinese) << "the two forms should differ";
     EXPECT_EQ(draw(*kept), chinese);
     setHanFacesFor(QStringLiteral("en"));
+}
+
+// The retro skin's faces are drawn on a pixel grid: each letter stays a glyph of its own (Pixelify
+// Sans would join "fi" into one, so that "files" read "Ales"), and every pixel is either the text's or
+// the background's. The modern skin's Sora, drawn smooth, shows the check sees blur.
+TEST(AppFonts, ThePixelFacesKeepTheirLettersApartAndSharp) {
+    ASSERT_TRUE(registerAppFonts(bundled).isEmpty());
+    struct Case {
+        const char* name;
+        TextStyle style;
+        bool pixelFace;
+    };
+    const Case cases[] = {
+        {"pixel 16", retro::pixel(16), true},
+        {"pixel 17, weight 600", retro::pixel(17, retro::palette::ink, 1.15, 600), true},
+        {"pixel 26, weight 700", retro::pixel(26, retro::palette::ink, std::nullopt, 700), true},
+        {"silk 12", retro::silk(12), true},
+        {"vt 22", retro::vt(22), true},
+        {"sora 16", modern::sora(16, 400, Qt::black), false},
+    };
+    const QStringList texts = {QStringLiteral("files"), QStringLiteral("filter"), QStringLiteral("Whole file"),
+                               QStringLiteral("fluffier affix")};
+    for (const Case& c : cases) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(std::string(c.name) + ": " + text.toStdString());
+            if (c.pixelFace) {
+                QTextLayout layout(text, c.style.font());
+                layout.beginLayout();
+                layout.createLine();
+                layout.endLayout();
+                qsizetype glyphs = 0;
+                for (const QGlyphRun& run : layout.glyphRuns()) {
+                    glyphs += run.glyphIndexes().size();
+                }
+                EXPECT_EQ(glyphs, text.size());
+            }
+            TextPainter painter;
+            painter.setStyle(c.style.withColor(Qt::black));
+            painter.setText(text);
+            QImage image(320, 60, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter on(&image);
+            on.setRenderHint(QPainter::TextAntialiasing);
+            painter.paint(on, image.rect());
+            on.end();
+            int inked = 0;
+            int between = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    inked += pixel == qRgb(0, 0, 0) ? 1 : 0;
+                    between += pixel != qRgb(0, 0, 0) && pixel != qRgb(255, 255, 255) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(inked, 20);
+            EXPECT_EQ(between > 0, !c.pixelFace) << between << " pixels between ink and paper";
+        }
+    }
 }
 
 TEST(AppFonts, ReportsTheFacesItCannotLoad) {

@@ -1,5 +1,7 @@
 #include "support/QtApp.h"
 
+#include "l10n/LocaleChoice.h"
+#include "player/VividtoneStage.h"
 #include "skins/KnobControl.h"
 
 #include <QAccessible>
@@ -151,6 +153,76 @@ TEST(KnobControl, InputStepsFromWhatItReportedLast) {
             EXPECT_NEAR(k.reported[i], c.reported[i], 1e-9) << i;
         }
     }
+}
+
+// The owner shows the whole percentage and the word for the amount: the amount reported must be that
+// percentage exactly, however the input got there, or 50% would read as the word below it.
+TEST(KnobControl, ReportsTheWholePercentageItShows) {
+    struct Case {
+        const char* name;
+        double value;
+        std::function<void(Knob&)> input;
+        std::vector<double> lastReported;
+    };
+    const auto presses = [](int count, int key) {
+        return [=](Knob& k) {
+            for (int i = 0; i < count; ++i) {
+                k.key(QEvent::KeyPress, key);
+            }
+        };
+    };
+    // A drag to the right in moves of the given length.
+    const auto dragRight = [](int moves, double by) {
+        return [=](Knob& k) {
+            std::vector<QPointF> path;
+            for (int i = 0; i <= moves; ++i) {
+                path.emplace_back(20.0 + i * by, 100.0);
+            }
+            k.drag(path);
+        };
+    };
+    const Case cases[] = {
+        {"ten arrow presses from 0", 0.0, presses(10, Qt::Key_Up), {0.4, 0.45, 0.5}},
+        {"fifteen arrow presses from 0", 0.0, presses(15, Qt::Key_Right), {0.65, 0.7, 0.75}},
+        {"ten presses down from 1", 1.0, presses(10, Qt::Key_Down), {0.6, 0.55, 0.5}},
+        {"100 px dragged at once", 0.0, dragRight(1, 100.0), {0.5}},
+        {"100 px dragged in ten moves", 0.0, dragRight(10, 10.0), {0.4, 0.45, 0.5}},
+        {"100 px dragged pixel by pixel", 0.0, dragRight(100, 1.0), {0.48, 0.49, 0.5}},
+        {"10 px dragged back pixel by pixel", 0.5, dragRight(10, -1.0), {0.47, 0.46, 0.45}},
+        {"a half-percent drag reports nothing", 0.5, dragRight(1, 0.5), {}},
+        {"300 px of wheel in 30 px turns",
+         0.0,
+         [](Knob& k) {
+             for (int i = 0; i < 10; ++i) {
+                 k.wheel(QPoint(0, 30), QPoint(0, 60));
+             }
+         },
+         {0.4, 0.45, 0.5}},
+        {"the accessible value is rounded too",
+         0.0,
+         [](Knob& k) { QAccessible::queryAccessibleInterface(k.knob)->valueInterface()->setCurrentValue(0.333); },
+         {0.33}},
+    };
+    const auto english = lookupAppLocalizations(AppLocale{QStringLiteral("en")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Knob k(c.value);
+        c.input(k);
+        ASSERT_GE(k.reported.size(), c.lastReported.size());
+        const std::vector<double> last(k.reported.end() - static_cast<std::ptrdiff_t>(c.lastReported.size()),
+                                       k.reported.end());
+        EXPECT_EQ(last, c.lastReported);
+        if (!k.reported.empty()) {
+            const double amount = k.reported.back();
+            EXPECT_EQ(KnobControl::percent(amount).chopped(1).toDouble() / 100.0, amount);
+        }
+    }
+    // What the owner then shows at 0.5 and 0.75.
+    Knob k(0.0);
+    presses(10, Qt::Key_Up)(k);
+    EXPECT_EQ(vividtoneCharacter(*english, k.reported.back()), english->vividtoneGritty());
+    presses(5, Qt::Key_Up)(k);
+    EXPECT_EQ(vividtoneCharacter(*english, k.reported.back()), english->vividtoneVollux());
 }
 
 TEST(KnobControl, TheOwnersSyncStartsAfresh) {

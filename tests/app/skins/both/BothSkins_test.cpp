@@ -2,6 +2,7 @@
 // the faces that Japanese and Chinese texts draw with, and the accessible names of every control.
 #include "app/player/ControllerFixture.h"
 #include "support/Artefacts.h"
+#include "support/LogicalGrab.h"
 
 #include "l10n/L10n.h"
 #include "player/FileDrop.h"
@@ -14,10 +15,12 @@
 #include "skins/modern/Header.h"
 #include "skins/modern/ModernSkin.h"
 #include "skins/modern/ModernSkinState.h"
+#include "skins/modern/Palette.h"
 #include "skins/modern/SettingsButton.h"
 #include "skins/modern/SettingsDialog.h"
 #include "skins/retro/MenuBar.h"
 #include "skins/retro/MenuItem.h"
+#include "skins/retro/Palette.h"
 #include "skins/retro/PopUpMenu.h"
 #include "skins/retro/RetroSkin.h"
 #include "skins/retro/RetroSkinState.h"
@@ -31,6 +34,7 @@
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
+#include <QToolTip>
 
 #include <set>
 #include <typeinfo>
@@ -339,6 +343,65 @@ TEST_F(BothSkins, JapaneseAndChineseTextsDrawWithTheCjkFaces) {
                                                                   : QStringLiteral("Noto Sans CJK JP");
         EXPECT_EQ(families, std::set<QString>{face});
         app->grab().save(artefactPath(QStringLiteral("both-%1-%2.png").arg(skinName(c.skin), c.language)));
+    }
+}
+
+// The tooltip on screen, if one shows.
+QWidget* shownToolTip() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+// Each skin's tooltips: the modern one on the raised colour in a 1 px frame of the border colour, the
+// retro one on paper in 2 px of ink; the text shows on it in the skin's text colour, in both languages'
+// faces, after the other skin's tooltips have been shown.
+TEST_F(BothSkins, TooltipsLieInTheirSkinsFrameWithTheirTextOnThem) {
+    openApp();
+    const struct {
+        Skin skin;
+        QRgb frame;
+        int width;
+        QRgb base;
+        QRgb text;
+    } cases[] = {
+        {Skin::modern, modern::Palette::border.rgba(), 1, modern::Palette::raised.rgba(), modern::Palette::text.rgba()},
+        {Skin::retro, retro::palette::ink, 2, retro::palette::paper, retro::palette::ink},
+        {Skin::modern, modern::Palette::border.rgba(), 1, modern::Palette::raised.rgba(), modern::Palette::text.rgba()},
+    };
+    for (const char* language : {"en", "ja"}) {
+        player().setLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(skinName(c.skin).toStdString() + " in " + language);
+            player().setSkin(c.skin);
+            settle();
+            QWidget* anchor = app->skinView();
+            QToolTip::showText(anchor->mapToGlobal(QPoint(200, 200)), l10n(anchor).previousTrack(), anchor);
+            settle();
+            QWidget* tip = shownToolTip();
+            ASSERT_NE(tip, nullptr);
+            const QImage shot = logicalGrab(*tip);
+            tip->grab().save(artefactPath(QStringLiteral("both-tooltip-%1-%2.png").arg(skinName(c.skin), language)));
+            const int right = shot.width() - 1;
+            const int bottom = shot.height() - 1;
+            for (const QPoint at : {QPoint(0, 0), QPoint(right, bottom), QPoint(c.width - 1, shot.height() / 2),
+                                    QPoint(shot.width() / 2, bottom - c.width + 1)}) {
+                EXPECT_EQ(QColor(shot.pixel(at)).name(), QColor(c.frame).name()) << at.x() << "," << at.y();
+            }
+            EXPECT_EQ(QColor(shot.pixel(c.width, c.width)).name(), QColor(c.base).name());
+            int textPixels = 0;
+            for (int y = c.width; y < shot.height() - c.width; ++y) {
+                for (int x = c.width; x < shot.width() - c.width; ++x) {
+                    textPixels += shot.pixel(x, y) == (c.text | 0xFF000000U) ? 1 : 0;
+                }
+            }
+            EXPECT_GT(textPixels, 20) << "no text on the tooltip";
+            QToolTip::hideText();
+            settle();
+        }
     }
 }
 

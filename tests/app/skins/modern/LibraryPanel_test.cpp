@@ -2,6 +2,7 @@
 
 #include "app/skins/LibraryItemFixture.h"
 
+#include "l10n/LocaleChoice.h"
 #include "skins/TextView.h"
 #include "skins/modern/Crumb.h"
 #include "skins/modern/FilterChip.h"
@@ -81,6 +82,36 @@ TEST_F(LibraryPage, ShowsWhatThereIsToChooseBeforeTheList) {
     EXPECT_TRUE(panel()->scanProgress()->isVisible()) << "the new folder is scanned";
     EXPECT_TRUE(panel()->stopButton()->isVisible());
     EXPECT_FALSE(panel()->rescanButton()->isVisible());
+}
+
+// Without a music folder, the hint under the title wraps over as many lines as its text needs, in every
+// language and at the page widths of a wide and a narrow window.
+TEST_F(LibraryPage, TheEmptyLibrarysHintShowsAllItsLines) {
+    for (const QString& language : supportedLanguages) {
+        SCOPED_TRACE(language.toStdString());
+        const std::shared_ptr<const AppLocalizations> texts = catalogue(language);
+        setHanFacesFor(language);
+        provideAppLocalizations(window.get(), texts);
+        controller->setLanguage(language);
+        for (const int width : {1440, 960}) {
+            SCOPED_TRACE(width);
+            showAt(width, 800);
+            skin->state().show(modern::Section::library);
+            settle();
+            ASSERT_NE(panel(), nullptr);
+            const TextView* hint = panel()->emptyHint();
+            ASSERT_TRUE(hint->isVisible());
+            EXPECT_EQ(hint->text(), texts->chooseMusicFolderModern());
+            EXPECT_LE(hint->width(), 460);
+            const QStringList lines = hint->textPainter().lines(hint->width());
+            EXPECT_GE(lines.size(), 2);
+            EXPECT_GE(hint->height(), std::ceil(lines.size() * hint->textPainter().lineHeight()))
+                << lines.size() << " lines";
+            EXPECT_TRUE(panel()->emptyLibrary()->rect().contains(
+                QRect(hint->mapTo(panel()->emptyLibrary(), QPoint(0, 0)), hint->size())));
+        }
+    }
+    setHanFacesFor(QStringLiteral("en"));
 }
 
 // At most twelve formats show, by count, plus the selected ones; the more or fewer chip flips that.

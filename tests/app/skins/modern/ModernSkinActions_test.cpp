@@ -103,6 +103,23 @@ TEST_F(ModernSkinActions, TheCompareSwitchActsOnlyFromTheSegmentNotSelected) {
     EXPECT_EQ(panel->face()->percent(), "55%");
 }
 
+// Ten steps from nothing, each taken in by the controller before the next, are half the amount: the
+// figure and the word agree.
+TEST_F(ModernSkinActions, TenKnobStepsFromNothingShowHalfAsGritty) {
+    showAt(1440, 900);
+    controller->setVividtone(0.0);
+    settle();
+    KnobControl* knob = skin->mainColumn()->vividtone()->knob();
+    knob->setFocus();
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(knob, Qt::Key_Up);
+        settle();
+    }
+    EXPECT_EQ(controller->vividtone(), 0.5);
+    EXPECT_EQ(skin->mainColumn()->vividtone()->face()->percent(), "50%");
+    EXPECT_EQ(skin->mainColumn()->vividtone()->face()->caption(), catalogue("en")->vividtoneGritty());
+}
+
 TEST_F(ModernSkinActions, TappingTheSelectedSkinStoresItAgain) {
     showAt(1440, 900);
     library->values.erase("app.skin");

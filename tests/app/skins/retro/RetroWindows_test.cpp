@@ -347,6 +347,25 @@ TEST_F(RetroWindows, TheKnobTurnsTheAmount) {
     EXPECT_EQ(skin->vividtone()->percentage()->text(), "005%");
 }
 
+// A 100 px drag from nothing in ten moves, each taken in by the controller before the next, is half the
+// amount: the figure and the word agree.
+TEST_F(RetroWindows, AHundredPixelDragFromNothingShowsHalfAsGritty) {
+    controller->setVividtone(0.0);
+    showAt(1440, 900);
+    KnobControl* knob = skin->vividtone()->knob();
+    QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(10, 50));
+    for (int x = 20; x <= 110; x += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 50), knob->mapToGlobal(QPointF(x, 50)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(knob, &move);
+        settle();
+    }
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(110, 50));
+    EXPECT_EQ(controller->vividtone(), 0.5);
+    EXPECT_EQ(skin->vividtone()->percentage()->text(), "050%");
+    EXPECT_EQ(skin->vividtone()->character()->text(), texts().vividtoneGritty().toUpper());
+}
+
 TEST_F(RetroWindows, ChannelBoxesFollowMuteAndSolo) {
     playing(3);
     showAt(1440, 900);
