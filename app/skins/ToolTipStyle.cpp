@@ -53,12 +53,3 @@ int ToolTipStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, co
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
-
-// Opaque: a see-through tip shows whatever lies behind it, or black where nothing blends it.
-int ToolTipStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                            QStyleHintReturn* returnData) const {
-    if (hint == SH_ToolTipLabel_Opacity) {
-        return 255;
-    }
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-}

@@ -8,6 +8,7 @@
 #include <archive_entry.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -126,21 +127,27 @@ std::string rawName(archive_entry* header) {
     return {};
 }
 
-// Writes the current entry below root when it is wanted; none when it is left out.
-std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_entry* header,
-                                                    const std::filesystem::path& root,
-                                                    const std::optional<std::string>& folder,
-                                                    std::vector<char>& buffer) {
+// What became of one header: extracted, left out by a bound (its cleaned name kept), or passed over
+// (neither).
+struct Outcome {
+    std::optional<ExtractedArchive::Entry> entry;
+    std::uint64_t bytes = 0;
+    std::optional<std::string> leftOut;
+};
+
+// Writes the current entry below root when it is wanted and takes at most `limit` bytes.
+Outcome extractEntry(archive* reader, archive_entry* header, const std::filesystem::path& root,
+                     const std::optional<std::string>& folder, std::uint64_t limit, std::vector<char>& buffer) {
     if (archive_entry_filetype(header) != AE_IFREG || archive_entry_symlink(header) != nullptr) {
-        return std::nullopt;
+        return {};
     }
     const std::string name = rawName(header);
     const auto parts = cleanName(name);
     if (!parts) {
-        return std::nullopt;
+        return {};
     }
     if (folder && joined(*parts, parts->size() - 1) != *folder) {
-        return std::nullopt;
+        return {};
     }
     std::filesystem::path target = root;
     for (const std::string& part : *parts) {
@@ -151,7 +158,7 @@ std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_ent
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) {
         archive_read_data_skip(reader);
-        return std::nullopt;
+        return {};
     }
     std::uint64_t total = 0;
     while (true) {
@@ -163,19 +170,23 @@ std::optional<ExtractedArchive::Entry> extractEntry(archive* reader, archive_ent
             break;
         }
         total += static_cast<std::uint64_t>(n);
-        if (total > kMaxUnpackedSize) {
+        if (total > limit) {
             break;
         }
         out.write(buffer.data(), n);
     }
     out.close();
     // A short write (a full disk) would hand a truncated file to the player as if it were whole.
-    if (total > kMaxUnpackedSize || !out) {
+    if (total > limit || !out) {
         archive_read_data_skip(reader);
         std::filesystem::remove(target, ignored);
-        return std::nullopt;
+        Outcome dropped;
+        if (total > limit) {
+            dropped.leftOut = joined(*parts, parts->size());
+        }
+        return dropped;
     }
-    return ExtractedArchive::Entry{std::move(target), joined(*parts, parts->size())};
+    return {ExtractedArchive::Entry{std::move(target), joined(*parts, parts->size())}, total, std::nullopt};
 }
 
 // libarchive turns the UTF-16 names of 7-Zip archives into the process's character set, and in the
@@ -228,17 +239,21 @@ struct FolderGuard {
 
 } // namespace
 
-ExtractedArchive::ExtractedArchive(std::filesystem::path root, std::vector<Entry> entries)
-    : root_(std::move(root)), entries_(std::move(entries)) {}
+ExtractedArchive::ExtractedArchive(std::filesystem::path root, std::vector<Entry> entries, std::uint64_t bytes,
+                                   std::vector<std::string> leftOut)
+    : root_(std::move(root)), entries_(std::move(entries)), bytes_(bytes), leftOut_(std::move(leftOut)) {}
 
 ExtractedArchive::ExtractedArchive(ExtractedArchive&& other) noexcept
-    : root_(std::exchange(other.root_, {})), entries_(std::move(other.entries_)) {}
+    : root_(std::exchange(other.root_, {})), entries_(std::move(other.entries_)),
+      bytes_(std::exchange(other.bytes_, 0)), leftOut_(std::move(other.leftOut_)) {}
 
 ExtractedArchive& ExtractedArchive::operator=(ExtractedArchive&& other) noexcept {
     if (this != &other) {
         ExtractedArchive previous(std::move(*this));
         root_ = std::exchange(other.root_, {});
         entries_ = std::move(other.entries_);
+        bytes_ = std::exchange(other.bytes_, 0);
+        leftOut_ = std::move(other.leftOut_);
     }
     return *this;
 }
@@ -249,8 +264,12 @@ ExtractedArchive::~ExtractedArchive() {
     }
 }
 
+std::string tooLargeToExtract() {
+    return "archivio troppo grande da estrarre (oltre 256 MiB per file o 1 GiB in tutto)";
+}
+
 std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
-                                            const std::optional<std::string>& folder) {
+                                            const std::optional<std::string>& folder, std::uint64_t budget) {
     // A FIFO or a device would block the reader for ever; only regular files can be archives.
     std::error_code error;
     if (!std::filesystem::is_regular_file(archivePath, error) || isPackedYm(archivePath)) {
@@ -274,10 +293,17 @@ std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archive
 
     FolderGuard guard{createTempFolder()};
     std::vector<ExtractedArchive::Entry> entries;
+    std::vector<std::string> leftOut;
+    std::uint64_t written = 0;
     std::vector<char> buffer(kBlock);
     while (true) {
-        if (auto entry = extractEntry(reader.get(), header, guard.root, folder, buffer)) {
-            entries.push_back(std::move(*entry));
+        const std::uint64_t limit = std::min(kMaxUnpackedSize, budget - written);
+        Outcome outcome = extractEntry(reader.get(), header, guard.root, folder, limit, buffer);
+        if (outcome.entry) {
+            entries.push_back(std::move(*outcome.entry));
+            written += outcome.bytes;
+        } else if (outcome.leftOut) {
+            leftOut.push_back(std::move(*outcome.leftOut));
         }
         result = archive_read_next_header(reader.get(), &header);
         if (result == ARCHIVE_EOF) {
@@ -287,7 +313,7 @@ std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archive
             throw std::runtime_error("archivio danneggiato: " + errorText(reader.get()));
         }
     }
-    return ExtractedArchive(guard.release(), std::move(entries));
+    return ExtractedArchive(guard.release(), std::move(entries), written, std::move(leftOut));
 }
 
 } // namespace qz

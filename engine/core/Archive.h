@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ public:
         std::string name;           // the entry's cleaned path inside the archive, "/"-separated
     };
 
-    ExtractedArchive(std::filesystem::path root, std::vector<Entry> entries);
+    ExtractedArchive(std::filesystem::path root, std::vector<Entry> entries, std::uint64_t bytes = 0,
+                     std::vector<std::string> leftOut = {});
     ExtractedArchive(ExtractedArchive&& other) noexcept;
     ExtractedArchive& operator=(ExtractedArchive&& other) noexcept;
     ExtractedArchive(const ExtractedArchive&) = delete;
@@ -27,19 +29,34 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // In the archive's order.
     const std::vector<Entry>& entries() const { return entries_; }
+    // What the extracted files take on disk.
+    std::uint64_t bytes() const { return bytes_; }
+    // The cleaned names of the wanted entries that were not extracted because they would have passed
+    // a bound, in the archive's order.
+    const std::vector<std::string>& leftOut() const { return leftOut_; }
 
 private:
     std::filesystem::path root_;
     std::vector<Entry> entries_;
+    std::uint64_t bytes_ = 0;
+    std::vector<std::string> leftOut_;
 };
+
+// The most one extraction writes in all: a small archive can unpack to far more than it holds.
+inline constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{1} << 30;
+
+// The message for an entry left out by the bounds.
+std::string tooLargeToExtract();
 
 // Extracts the regular files of the archive into a new temporary folder; with a folder given, only
 // the files lying directly in it ("" is the top level). None when the file is not an archive.
 // Names are cleaned so that nothing lands outside the folder: entries with a ".." part, absolute
-// names, links and entries over 256 MiB are left out. Throws a runtime error with the message for
-// a damaged archive, an unreadable entry or no temporary folder, leaving nothing on disk.
-// Runs on any thread; calls share nothing.
+// names and links are left out. An entry over 256 MiB, or one that would take what all entries
+// write past `budget` bytes, is left out too and named in leftOut(). Throws a runtime error with the
+// message for a damaged archive, an unreadable entry or no temporary folder, leaving nothing on
+// disk. Runs on any thread; calls share nothing.
 std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
-                                            const std::optional<std::string>& folder);
+                                            const std::optional<std::string>& folder,
+                                            std::uint64_t budget = kMaxArchiveBytes);
 
 } // namespace qz

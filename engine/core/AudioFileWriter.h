@@ -24,6 +24,8 @@ public:
     virtual void write(const float* frames, std::uint64_t count) = 0;
     // Completes the file after the last write; only the first call does anything. Throws as write.
     virtual void finish() = 0;
+    // The most frames the format can hold in one file.
+    virtual std::uint64_t capacity() const = 0;
 };
 
 // The writer for the output file's extension, ".wav" or ".mp3" in any case. Throws

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::uint64_t kBlockFrames = 4096;
 constexpr double kUnknownLength = 900;
+// No real piece of music lasts this long; a file that says otherwise would fill the disk.
+constexpr double kMaxLength = 24 * 60 * 60;
 
 // The duration comes from the file: a length no count of frames can hold renders until the decoder
 // ends.
@@ -37,11 +39,17 @@ void exportTrack(Decoder& decoder, const ExportOptions& options, const std::func
 
     const std::optional<double> duration = decoder.info().duration;
     const double seconds = options.length ? *options.length : duration ? *duration + 1 : kUnknownLength;
+    if (seconds > kMaxLength) {
+        throw std::runtime_error("brano troppo lungo da esportare (oltre 24 ore)");
+    }
     const std::uint64_t frames = framesFor(seconds, options.sampleRate);
 
     std::unique_ptr<AudioFileWriter> writer =
         createAudioFileWriter(options.outputPath, options.sampleRate, options.tags);
     try {
+        if (frames > writer->capacity()) {
+            throw std::runtime_error("brano troppo lungo per un file WAV (oltre 4 GiB): esportalo in MP3");
+        }
         std::vector<float> block(2 * kBlockFrames, 0.0f);
         std::uint64_t written = 0;
         while (written < frames) {

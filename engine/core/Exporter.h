@@ -27,8 +27,9 @@ struct ExportOptions {
 // Renders a decoder into a WAV or MP3 file through a Vividtone stage of its own, in 4096-frame
 // blocks, until the length is written or the decoder ends. progress gets the seconds written after
 // every block; cancelled is asked before every block and stops the export with "esportazione
-// annullata". Either may be empty. Throws std::runtime_error with the user's message; once the
-// output file has been created, a failure removes it first.
+// annullata". Either may be empty. A length over 24 hours is refused before any file is made, and
+// one the output format cannot hold as soon as the file is. Throws std::runtime_error with the
+// user's message; once the output file has been created, a failure removes it first.
 void exportTrack(Decoder& decoder, const ExportOptions& options, const std::function<void(double)>& progress,
                  const std::function<bool()>& cancelled);
 

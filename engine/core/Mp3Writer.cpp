@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -135,6 +136,10 @@ void Mp3Writer::encode(const float* frames, int count) {
         throw std::runtime_error("errore dell'encoder MP3 (" + std::to_string(result) + ")");
     }
     put(bytes.data(), static_cast<std::size_t>(result));
+}
+
+std::uint64_t Mp3Writer::capacity() const {
+    return UINT64_MAX;
 }
 
 void Mp3Writer::finish() {

@@ -27,6 +27,8 @@ public:
     // Flushes the encoder, appends the ID3v1 tag, rewrites the information frame and closes. A writer
     // destroyed without it leaves a file without the flushed tail, the ID3v1 tag and that frame.
     void finish() override;
+    // No size field bounds an MP3 stream.
+    std::uint64_t capacity() const override;
 
 private:
     struct LameCloser {

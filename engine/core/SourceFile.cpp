@@ -60,8 +60,12 @@ void unpack(SourceFile& source) {
             // hundreds of megabytes for a size deflate could never reach from them.
             const std::uint64_t claimed = decompressor.getRawSize().value_or(0);
             const bool deflate = decompressor.getName().find("Deflate") != std::string::npos;
-            if (claimed > kMaxUnpackedSize || (deflate && claimed / kDeflateMaxRatio > source.data.size())) {
+            if (deflate && claimed / kDeflateMaxRatio > source.data.size()) {
                 break;
+            }
+            // Left packed, it would reach backends that unpack it again themselves, without a bound.
+            if (claimed > kMaxUnpackedSize) {
+                throw std::runtime_error(tooLargeToUnpack());
             }
             std::vector<std::uint8_t> unpacked = decompressor.decompress(true);
             source.packers.push_back(decompressor.getName());
@@ -87,6 +91,10 @@ bool isPlainFileName(std::string_view name) {
 
 std::string tooLargeToLoad() {
     return "file troppo grande da leggere in memoria (oltre 256 MiB)";
+}
+
+std::string tooLargeToUnpack() {
+    return "file compresso che si espande oltre 256 MiB";
 }
 
 SourceFile probeSourceFile(const std::filesystem::path& path) {

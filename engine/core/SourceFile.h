@@ -32,15 +32,20 @@ inline constexpr std::uint64_t kProbeBytes = 16777216;
 // "file troppo grande ..." for a file a backend would have to hold whole in memory.
 std::string tooLargeToLoad();
 
+// "file compresso ..." for packed data that states it unpacks to more than kMaxUnpackedSize.
+std::string tooLargeToUnpack();
+
 // Reads what the probes need: the whole file when it holds at most kProbeBytes, or when it is
 // packed and at most kMaxUnpackedSize (and then unpacked as loadSourceFile does), else only its
 // first kProbeBytes, with `unread` telling how much is left. Throws std::runtime_error
-// ("impossibile aprire ...", "errore di lettura su ...") when the file cannot be read.
+// ("impossibile aprire ...", "errore di lettura su ...") when the file cannot be read, and
+// tooLargeToUnpack() as loadSourceFile does.
 SourceFile probeSourceFile(const std::filesystem::path& path);
 
-// Reads the whole file and removes up to four layers of packing; a layer that states it unpacks to
-// more than 256 MiB stays packed. Throws std::runtime_error when the file cannot be read or holds
-// more than kMaxUnpackedSize; never because of packing. Keeps no state; any thread.
+// Reads the whole file and removes up to four layers of packing. Throws std::runtime_error when the
+// file cannot be read or holds more than kMaxUnpackedSize, and tooLargeToUnpack() when a layer
+// states it unpacks to more: no backend gets such a layer to unpack by itself. A layer that fails
+// to unpack stays as it is. Keeps no state; any thread.
 SourceFile loadSourceFile(const std::filesystem::path& path);
 
 // The companion file `name` (a single file name taken from a song) in `folder`: the exact name

@@ -58,6 +58,21 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
+std::string shortened(std::string_view name) {
+    if (name.size() <= kQuotedBytes) {
+        return std::string(name);
+    }
+    std::size_t end = 0;
+    while (end < kQuotedBytes) {
+        const std::size_t length = std::max<std::size_t>(utf8SequenceLength(name, end), 1);
+        if (end + length > kQuotedBytes) {
+            break;
+        }
+        end += length;
+    }
+    return std::string(name.substr(0, end)) + "\u2026";
+}
+
 bool isUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8SequenceLength(text, i);

@@ -40,6 +40,11 @@ bool isUtf8(std::string_view text);
 // A-Z become a-z whatever the process locale; every other byte, UTF-8 sequences included, stays.
 std::string asciiLower(std::string_view text);
 
+// A name as a message quotes it: at most kQuotedBytes of it, cut before a character that would not
+// fit and then ended with "…", so that a hostile name cannot flood the message it appears in.
+inline constexpr std::size_t kQuotedBytes = 240;
+std::string shortened(std::string_view name);
+
 // Appends the code point in one to four UTF-8 bytes.
 void appendUtf8(std::string& out, char32_t codePoint);
 

@@ -54,7 +54,8 @@ std::filesystem::path TrackCollector::resolve(const std::string& ref) {
     }
     const std::size_t slash = entry.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : entry.substr(0, slash);
-    auto extraction = openArchive(archive, folder);
+    makeRoom();
+    auto extraction = openArchive(archive, folder, bounds_.archive);
     if (!extraction) {
         throw std::runtime_error(archive.string() + " non è un archivio");
     }
@@ -63,7 +64,9 @@ std::filesystem::path TrackCollector::resolve(const std::string& ref) {
         std::find_if(entries.begin(), entries.end(),
                      [&wanted = entry](const ExtractedArchive::Entry& candidate) { return candidate.name == wanted; });
     if (hit == entries.end()) {
-        throw std::runtime_error(missingEntry(entry));
+        const auto& leftOut = extraction->leftOut();
+        const bool tooLarge = std::find(leftOut.begin(), leftOut.end(), entry) != leftOut.end();
+        throw std::runtime_error(tooLarge ? tooLargeToExtract() : missingEntry(entry));
     }
     std::filesystem::path path = hit->path;
     resolved_.push_back(Extracted{std::move(archive), std::move(*extraction)});
@@ -101,7 +104,8 @@ std::vector<Track> TrackCollector::collect(const std::string& text) {
         return walk(whole);
     }
     auto [archive, entry] = splitArchivePath(text);
-    auto extraction = openArchive(archive, std::nullopt);
+    makeRoom();
+    auto extraction = openArchive(archive, std::nullopt, bounds_.archive);
     if (!extraction) {
         if (isSampleHalf(archive)) {
             return {};
@@ -110,6 +114,9 @@ std::vector<Track> TrackCollector::collect(const std::string& text) {
     }
     std::vector<Track> tracks;
     if (!addArchiveEntries(archive, entry, *extraction, tracks)) {
+        if (!extraction->leftOut().empty()) {
+            throw std::runtime_error(tooLargeToExtract());
+        }
         throw std::runtime_error(entry.empty() ? "archivio vuoto" : missingEntry(entry));
     }
     collected_.push_back(Extracted{std::move(archive), std::move(*extraction)});
@@ -163,7 +170,8 @@ std::vector<Track> TrackCollector::walk(const std::filesystem::path& folder) {
     std::vector<Track> tracks;
     for (const std::filesystem::path& candidate : candidates) {
         try {
-            if (auto extraction = openArchive(candidate, std::nullopt)) {
+            makeRoom();
+            if (auto extraction = openArchive(candidate, std::nullopt, bounds_.archive)) {
                 addArchiveEntries(candidate, {}, *extraction, tracks);
                 collected_.push_back(Extracted{candidate, std::move(*extraction)});
             } else if (!isSampleHalf(candidate) && playable(candidate)) {
@@ -174,6 +182,23 @@ std::vector<Track> TrackCollector::walk(const std::filesystem::path& folder) {
         }
     }
     return tracks;
+}
+
+std::uint64_t TrackCollector::keptBytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto* kept : {&collected_, &resolved_}) {
+        for (const Extracted& extracted : *kept) {
+            bytes += extracted.extraction.bytes();
+        }
+    }
+    return bytes;
+}
+
+void TrackCollector::makeRoom() {
+    const std::uint64_t room = bounds_.kept - std::min(bounds_.kept, bounds_.archive);
+    while (keptBytes() > room && !(collected_.empty() && resolved_.empty())) {
+        (resolved_.empty() ? collected_ : resolved_).pop_front();
+    }
 }
 
 bool TrackCollector::playable(const std::filesystem::path& file) const {

@@ -78,6 +78,10 @@ void WavWriter::finish() {
     }
 }
 
+std::uint64_t WavWriter::capacity() const {
+    return (0xFFFFFFFF - (kHeaderBytes - 8)) / kBytesPerFrame;
+}
+
 void WavWriter::writeHeader(std::uint64_t frames) {
     const std::uint64_t dataBytes = frames * kBytesPerFrame;
     std::array<char, kHeaderBytes> header{};

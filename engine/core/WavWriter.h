@@ -23,6 +23,8 @@ public:
     // Completes the sizes and closes the file; throws "errore di scrittura del file WAV" when the
     // file could not be completed.
     void finish() override;
+    // RIFF states its sizes in 32 bits, so a file stays under 4 GiB.
+    std::uint64_t capacity() const override;
 
     static std::int16_t sample(float x);
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
-#include <tuple>
 #include <utility>
 
 namespace qz {
@@ -77,7 +77,8 @@ CREATE TABLE IF NOT EXISTS playlist_entries (
 // a line feed, or a name holding a line feed, would come back as another path.
 void requireLineSafe(const PlaylistEntry& entry) {
     if (entry.ref.find_first_of("\t\n") != std::string::npos || entry.name.find('\n') != std::string::npos) {
-        throw std::runtime_error("percorso con tabulazione o a capo, non utilizzabile in una playlist: " + entry.ref);
+        throw std::runtime_error("percorso con tabulazione o a capo, non utilizzabile in una playlist: " +
+                                 shortened(entry.ref));
     }
 }
 
@@ -90,7 +91,29 @@ fs::path m3uBase(const fs::path& path) {
 }
 
 std::string fileNameText(const fs::path& path) {
-    return path.filename().string();
+    return shortened(path.filename().string());
+}
+
+// The file an M3U location names and the entry inside it when it is an archive member, or none when
+// no such file is there or the location cannot even be looked up (a name part longer than the file
+// system allows): either way the entry is missing, and the rest of the list still counts.
+std::optional<std::pair<fs::path, std::string>> findListed(const std::string& location) {
+    try {
+        auto found = splitArchivePath(location);
+        std::error_code error;
+        if (!fs::is_regular_file(fs::status(found.first, error)) && location.find('\\') != std::string::npos) {
+            // Written by a player on Windows: backslashes separate its folders.
+            std::string slashed = location;
+            std::replace(slashed.begin(), slashed.end(), '\\', '/');
+            found = splitArchivePath(pathToText(textToPath(slashed).lexically_normal()));
+        }
+        if (!fs::is_regular_file(fs::status(found.first, error)) || error) {
+            return std::nullopt;
+        }
+        return found;
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -408,18 +431,13 @@ M3uImportResult Library::importM3u(const fs::path& path) {
     std::vector<PlaylistEntry> kept;
     std::set<std::pair<std::string, std::optional<std::int32_t>>> seen;
     for (const M3uEntry& line : playlist.entries) {
-        auto [file, inner] = splitArchivePath(line.location);
-        std::error_code error;
-        if (!fs::is_regular_file(fs::status(file, error)) && line.location.find('\\') != std::string::npos) {
-            // Written by a player on Windows: backslashes separate its folders.
-            std::string location = line.location;
-            std::replace(location.begin(), location.end(), '\\', '/');
-            std::tie(file, inner) = splitArchivePath(pathToText(textToPath(location).lexically_normal()));
-        }
-        if (!fs::is_regular_file(fs::status(file, error)) || error) {
+        auto found = findListed(line.location);
+        if (!found) {
             ++result.missing;
             continue;
         }
+        auto& [file, inner] = *found;
+        std::error_code error;
         fs::path canonical = fs::weakly_canonical(file, error);
         if (!error) {
             file = std::move(canonical);

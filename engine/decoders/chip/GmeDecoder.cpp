@@ -53,9 +53,18 @@ std::string text(const char* value) {
     return value != nullptr ? value : "";
 }
 
+// The engine unpacks gzip itself, within its bounds; a gzip stream still here is damaged or hostile,
+// and the library would inflate it whole, however large, before finding out.
+bool isGzip(const SourceFile& source) {
+    return source.data.size() >= 2 && source.data[0] == 0x1F && source.data[1] == 0x8B;
+}
+
 class GmeDecoder : public Decoder {
 public:
     GmeDecoder(const SourceFile& source, const OutputSpec& spec) {
+        if (isGzip(source)) {
+            throw DecoderError("flusso gzip danneggiato");
+        }
         Music_Emu* emu = nullptr;
         const gme_err_t error =
             gme_open_data(source.data.data(), static_cast<long>(source.data.size()), &emu, spec.sampleRate);
@@ -178,6 +187,9 @@ std::string_view GmeDecoderFactory::description() const {
 }
 
 std::int32_t GmeDecoderFactory::probe(const SourceFile& source) {
+    if (isGzip(source)) {
+        return 0;
+    }
     if (source.data.size() >= 4 && *gme_identify_header(source.data.data()) != '\0') {
         return 80;
     }

@@ -262,6 +262,48 @@ TEST_F(ArchiveTest, FailuresThrowTheirMessageAndLeaveNothing) {
     }
 }
 
+// A bound on one entry and on the whole extraction: what would pass either is left out, named, and
+// leaves no file; what still fits after it is extracted.
+TEST_F(ArchiveTest, EntriesPastTheBudgetAreLeftOutAndNamed) {
+    const auto zip = work.path() / "x.zip";
+    const std::string piece(400, 'x');
+    test::writeZip(zip, {{"a.mod", piece}, {"b.mod", piece}, {"sub/c.mod", piece}, {"d.mod", piece.substr(0, 100)}});
+    struct Case {
+        std::uint64_t budget;
+        std::optional<std::string> folder;
+        std::vector<std::string> extracted;
+        std::vector<std::string> leftOut;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        {1000, std::nullopt, {"a.mod", "b.mod", "d.mod"}, {"sub/c.mod"}, 900},
+        {900, std::nullopt, {"a.mod", "b.mod", "d.mod"}, {"sub/c.mod"}, 900},
+        {1300, std::nullopt, {"a.mod", "b.mod", "sub/c.mod", "d.mod"}, {}, 1300},
+        {1000, "sub", {"sub/c.mod"}, {}, 400},
+        {399, "sub", {}, {"sub/c.mod"}, 0},
+        {0, std::nullopt, {}, {"a.mod", "b.mod", "sub/c.mod", "d.mod"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.budget << " " << c.folder.value_or("<all>"));
+        auto extraction = openArchive(zip, c.folder, c.budget);
+        ASSERT_TRUE(extraction);
+        EXPECT_EQ(names(*extraction), c.extracted);
+        EXPECT_EQ(extraction->leftOut(), c.leftOut);
+        EXPECT_EQ(extraction->bytes(), c.bytes);
+        std::vector<std::string> files;
+        for (const std::string& name : c.extracted) {
+            files.push_back(name);
+        }
+        if (std::find(c.extracted.begin(), c.extracted.end(), "sub/c.mod") != c.extracted.end()) {
+            files.push_back("sub");
+        } else if (std::find(c.leftOut.begin(), c.leftOut.end(), "sub/c.mod") != c.leftOut.end()) {
+            files.push_back("sub"); // its folder was made before its size was known
+        }
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(onDisk(extraction->root()), files);
+    }
+}
+
 TEST_F(ArchiveTest, MovingHandsTheFolderOn) {
     const auto zip = work.path() / "x.zip";
     test::writeZip(zip, {{"a.mod", "A"}});

@@ -245,6 +245,51 @@ TEST_F(ExporterTest, ACancelBeforeTheFirstBlockRemovesTheCreatedFile) {
     EXPECT_EQ(readWav(dir.path() / "plain.wav").frames(), 96000u);
 }
 
+// A day is longer than any real piece of music, and RIFF states its sizes in 32 bits after a 44-byte
+// header: lengths beyond either are refused before a frame is rendered. A length that passes both
+// reaches the first cancel check, after the file was made.
+TEST_F(ExporterTest, LengthsNoFileShouldHoldAreRefusedBeforeRendering) {
+    const std::string tooLong = "brano troppo lungo da esportare (oltre 24 ore)";
+    const std::string tooLargeForWav = "brano troppo lungo per un file WAV (oltre 4 GiB): esportalo in MP3";
+    const double wavSeconds = (4294967295.0 - (44 - 8)) / 4 / 48000; // with the second after the end
+    const struct {
+        const char* what;
+        std::optional<double> duration;
+        std::optional<double> length;
+        const char* name;
+        std::string error;
+        bool kept; // the file that was there before is untouched
+    } cases[] = {
+        {"years between two events", 288230357900.0, std::nullopt, "years.wav", tooLong, true},
+        {"the same as MP3", 288230357900.0, std::nullopt, "years.mp3", tooLong, true},
+        {"a day and a second", std::nullopt, 86401.0, "day.mp3", tooLong, true},
+        {"a day with its last second", 86399.0, std::nullopt, "day.mp3", "esportazione annullata", false},
+        {"just over what a WAV holds", wavSeconds - 1 + 0.01, std::nullopt, "over.wav", tooLargeForWav, false},
+        {"just under what a WAV holds", wavSeconds - 1 - 0.01, std::nullopt, "under.wav", "esportazione annullata",
+         false},
+        {"over what a WAV holds as MP3", wavSeconds * 2, std::nullopt, "over.mp3", "esportazione annullata", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path path = dir.path() / c.name;
+        test::writeBytes(path, {1, 2, 3});
+        SyntheticDecoder track({.duration = c.duration}, probe);
+        auto o = options(c.name);
+        o.length = c.length;
+        try {
+            exportTrack(track, o, {}, [] { return true; });
+            ADD_FAILURE() << "the export went on";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(test::readBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+        }
+        EXPECT_TRUE(probe->requests.empty());
+    }
+}
+
 TEST_F(ExporterTest, ACancelStopsTheThreadBeforeItsNextBlock) {
     probe->gateOpen = false;
     Exporter exporter(decoder({.duration = 60.0}), options("cut.wav"));

@@ -1,5 +1,6 @@
 #include "core/SourceFile.h"
 
+#include "support/Deflate.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,29 +24,7 @@ void pack(const fs::path& input, const std::string& pipeline, const fs::path& ou
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// A gzip stream of `size` zero bytes, made in pieces so that the zeros never sit in memory whole.
-std::vector<std::uint8_t> gzipZeros(std::uint64_t size) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<Bytef> zeros(1 << 20, 0);
-    std::vector<std::uint8_t> packed;
-    std::vector<Bytef> piece(1 << 16);
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-        const auto take = static_cast<uInt>(std::min<std::uint64_t>(size, zeros.size()));
-        size -= take;
-        stream.next_in = zeros.data();
-        stream.avail_in = take;
-        do {
-            stream.next_out = piece.data();
-            stream.avail_out = static_cast<uInt>(piece.size());
-            result = deflate(&stream, size == 0 ? Z_FINISH : Z_NO_FLUSH);
-            packed.insert(packed.end(), piece.data(), stream.next_out);
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return packed;
-}
+using test::gzipZeros;
 
 std::string loadError(const fs::path& path) {
     try {
@@ -97,14 +76,19 @@ TEST(SourceFile, PackedDataThatFailsToUnpackStaysAsRead) {
     EXPECT_TRUE(source.packers.empty());
 }
 
-// The unpacker believes the size in a gzip trailer, so a tiny file could ask for gigabytes.
-TEST(SourceFile, LayerStatingMoreThan256MiBStaysPacked) {
+// The unpacker believes the size in a gzip trailer, so a tiny file could ask for gigabytes; left
+// packed, it would reach a backend that inflates it whole. Such a file is refused before either.
+TEST(SourceFile, LayerStatingMoreThan256MiBIsRefused) {
     test::TempDir dir;
     const std::vector<std::uint8_t> packed = gzipZeros((std::uint64_t{256} << 20) + 1);
     test::writeBytes(dir.path() / "big.gz", packed);
-    const SourceFile source = loadSourceFile(dir.path() / "big.gz");
-    EXPECT_TRUE(source.packers.empty());
-    EXPECT_EQ(source.data, packed);
+    EXPECT_EQ(loadError(dir.path() / "big.gz"), tooLargeToUnpack());
+    try {
+        probeSourceFile(dir.path() / "big.gz");
+        ADD_FAILURE() << "probed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), tooLargeToUnpack());
+    }
 }
 
 // A gzip trailer stating more than deflate can make of the stream lies; one packed as tightly as

@@ -163,5 +163,21 @@ TEST(Text, PathsAndReferenceTexts) {
     }
 }
 
+TEST(Text, ShortenedKeepsWholeCharactersUpToTheBound) {
+    const std::string a(kQuotedBytes, 'a');
+    const std::string ellipsis = "\u2026";
+    const Case cases[] = {
+        {"song.mod", "song.mod"},
+        {a, a},
+        {a + "b", a + ellipsis},
+        {std::string(kQuotedBytes - 1, 'a') + "\u00e8\u00e8", std::string(kQuotedBytes - 1, 'a') + ellipsis},
+        {std::string(kQuotedBytes - 2, 'a') + "\u00e8\u00e8", std::string(kQuotedBytes - 2, 'a') + "\u00e8" + ellipsis},
+        {std::string(kQuotedBytes + 5000, '\xE9'), std::string(kQuotedBytes, '\xE9') + ellipsis},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortened(c.input), c.expected) << c.input.size();
+    }
+}
+
 } // namespace
 } // namespace qz

@@ -242,6 +242,34 @@ TEST_F(TrackListTest, CollectsAnArchiveOrThePartOfItUnderAPrefix) {
     EXPECT_EQ(tmp.extractionFolders().size(), folders) << "failed collections keep nothing";
 }
 
+// With small bounds: each extraction writes at most 1000 bytes, and what the collector keeps stays
+// within 2500, the oldest extractions going first; a member that a bound left out says so.
+TEST_F(TrackListTest, ExtractionsStayWithinTheirBounds) {
+    collector.emplace(registry, ExtractionBounds{.archive = 1000, .kept = 2500});
+    const std::string fill(396, '.');
+    const std::string big =
+        zip("big.zip", {{"a.mod", "PLAY" + fill}, {"b.mod", "PLAY" + fill}, {"c.mod", "PLAY" + fill}}).string();
+    EXPECT_EQ(names(collector->collect(big)), (std::vector<std::string>{big + " > a.mod", big + " > b.mod"}));
+    EXPECT_EQ(collector->keptBytes(), 800u);
+    EXPECT_EQ(failure([&] { collector->collect(big + "/c.mod"); }), tooLargeToExtract());
+    EXPECT_EQ(failure([&] { collector->resolve(big + "/c.mod"); }), tooLargeToExtract());
+    const std::string huge = zip("huge.zip", {{"h.mod", "PLAY" + std::string(1000, '.')}}).string();
+    EXPECT_EQ(failure([&] { collector->collect(huge); }), tooLargeToExtract());
+
+    std::vector<std::filesystem::path> kept;
+    for (int i = 0; i < 5; ++i) {
+        const auto archive = zip("k" + std::to_string(i) + ".zip", {{"s.mod", "PLAY" + fill}});
+        kept.push_back(collector->collect(archive.string()).at(0).path);
+        EXPECT_LE(collector->keptBytes(), 2500u) << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept[0])) << "the oldest went first";
+    EXPECT_TRUE(std::filesystem::exists(kept[1]));
+    EXPECT_TRUE(std::filesystem::exists(kept[4]));
+    const auto again = collector->resolve(at("k0.zip") + "/s.mod");
+    EXPECT_TRUE(std::filesystem::exists(again)) << "a dropped extraction is made again when played";
+    EXPECT_LE(collector->keptBytes(), 2500u);
+}
+
 TEST_F(TrackListTest, ASinglePathIsListedUnread) {
     for (const std::string& text : {at("missing.mod"), file("readme.txt", "words").string()}) {
         const auto tracks = collector->collect(text);

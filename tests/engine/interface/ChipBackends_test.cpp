@@ -78,14 +78,6 @@ protected:
         return path;
     }
 
-    // Loudest sample of the last tenth of a second heard.
-    double recentPeak() {
-        std::vector<float> frames(4800 * 2);
-        const std::int32_t got = api().qz_engine_scope(engine, frames.data(), 4800);
-        frames.resize(static_cast<std::size_t>(std::max(got, 0)) * 2);
-        return test::peak(frames);
-    }
-
     // Waits until another stretch of sound has gone through the output, ring included.
     bool heardMore(double seconds) {
         const double from = status().position;

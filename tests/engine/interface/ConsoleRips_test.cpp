@@ -1,7 +1,10 @@
 // Console rips driven through the loaded library as the application drives them.
 #include "EngineApi.h"
 
+#include "engine/decoders/chip/AyFiles.h"
+#include "engine/decoders/chip/SndhFiles.h"
 #include "support/CrossAssembler.h"
+#include "support/QsfFiles.h"
 #include "support/WavFile.h"
 
 #include <cstdlib>
@@ -97,6 +100,50 @@ TEST_F(ConsoleRips, AProgramThatCrashesTheEmulatorEndsOnlyItsOwnTrack) {
     const double position = status().position;
     EXPECT_TRUE(eventually([&] { return status().position > position + 0.2; })) << "playback stopped";
     EXPECT_EQ(status().state, 1);
+}
+
+// A hostile program of the QSF, SNDH and AY backends, played through the engine as the application
+// plays it: its track ends by itself, and the next file, played after it, is heard.
+TEST_F(ConsoleRips, HostileQsfSndhAndAyProgramsEndOnlyTheirOwnTrack) {
+    const struct {
+        const char* backend;
+        const char* name;
+        std::vector<std::uint8_t> hostile;
+        std::vector<std::uint8_t> next;
+    } cases[] = {
+        {"qsf", "loop.qsf",
+         test::makeXsf(0x41,
+                       test::joined({test::qsfRecord("Z80", 0, {0xF3, 0x18, 0xFE}), // DI; JR $
+                                     test::qsfRecord("SMP", 0, test::QsfTones().samples)}),
+                       "length=1\nfade=0\n"),
+         test::qsfTones()},
+        // Half a second of replay calls first, then a jump to 0xDEAD0000.
+        {"atariaudio", "jump.sndh",
+         test::makeSndh({" .asciz \"TC50\"\n", "",
+                         " lea calls(%pc),%a1\n addq.w #1,(%a1)\n cmp.w #25,(%a1)\n bne.s 1f\n"
+                         " move.l #0xDEAD0000,%a0\n jmp (%a0)\n1:",
+                         "calls: .short 0\n"}),
+         test::makeSndh(test::toneReplay("TC50"))},
+        // IM 1; EI; JR $, with RST 38h after the EI of the interrupt routine: an interrupt storm.
+        {"gme", "storm.ay",
+         test::makeAy({{0x8000, {0xED, 0x56, 0xFB, 0x18, 0xFE}}, {0x8100, {0xC9}}, {0x0039, {0xFF}}}, 0x8000, 0x8100,
+                      50),
+         test::ayTone()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path hostile = work.path() / c.name;
+        const std::filesystem::path next = work.path() / ("next-" + std::string(c.name));
+        test::writeBytes(hostile, c.hostile);
+        test::writeBytes(next, c.next);
+        ASSERT_EQ(api().qz_engine_play(engine, hostile.c_str()), 0) << api().qz_engine_last_error(engine);
+        EXPECT_EQ(trackInfo()["backend"], c.backend);
+        EXPECT_TRUE(eventually([&] { return status().state == 3; })) << "the track did not end";
+        ASSERT_EQ(api().qz_engine_play(engine, next.c_str()), 0) << api().qz_engine_last_error(engine);
+        EXPECT_TRUE(eventually([&] { return status().position > 0.5; })) << "the next file does not play";
+        EXPECT_EQ(status().state, 1);
+        EXPECT_GT(recentPeak(), 0.05) << "the next file is not heard";
+    }
 }
 
 // The engine finds its PlayStation host beside itself in an installed copy as in the build's bin/

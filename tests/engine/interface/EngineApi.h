@@ -13,11 +13,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qz::test {
 
@@ -115,6 +118,17 @@ protected:
     }
 
     nlohmann::json trackInfo() { return nlohmann::json::parse(api().qz_engine_track_info(engine)); }
+
+    // Loudest sample of the last tenth of a second heard.
+    double recentPeak() {
+        std::vector<float> frames(4800 * 2);
+        const std::int32_t got = api().qz_engine_scope(engine, frames.data(), 4800);
+        double loudest = 0;
+        for (std::int32_t i = 0; i < 2 * std::max(got, 0); ++i) {
+            loudest = std::max(loudest, static_cast<double>(std::fabs(frames[static_cast<std::size_t>(i)])));
+        }
+        return loudest;
+    }
 
     test::PrivateTmp tmp;
     test::TempDir work;

@@ -268,6 +268,35 @@ TEST_F(M3uFiles, ImportReadsBackslashesAsSeparatorsWhenTheLocationIsMissing) {
     EXPECT_EQ(entries[2].ref, at("arch.zip") + "/sub/x.mod");
 }
 
+// A location the file system cannot even look up is an entry that is not there: the rest of the list
+// still comes in.
+TEST_F(M3uFiles, LocationsThatCannotBeLookedUpCountAsMissing) {
+    std::string deep;
+    while (deep.size() < 5000) {
+        deep += "folder/";
+    }
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"a name part over 255 bytes", std::string(300, 'n') + ".mod"},
+        {"a name part over 255 bytes in a folder", "music/" + std::string(4000, 'n') + "/a.mod"},
+        {"a path over the system's length", deep + "a.mod"},
+        {"backslashes and a long part", "music\\" + std::string(300, 'n') + ".mod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(dir.path() / "long.m3u", "music/a.mod\n" + c.line + "\nmusic/b.mod\n");
+        const qz::M3uImportResult result = library.importM3u(dir.path() / "long.m3u");
+        EXPECT_EQ(result.count, 2);
+        EXPECT_EQ(result.missing, 1);
+        const auto entries = library.playlistEntries(result.id);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].ref, at("music/a.mod"));
+        EXPECT_EQ(entries[1].ref, at("music/b.mod"));
+    }
+}
+
 TEST_F(M3uFiles, ImportFailures) {
     writeText(dir.path() / "gone.m3u", "#EXTM3U\n#PLAYLIST:Gone\nmissing.mod\nhttp://example.invalid/a\n");
     writeText(dir.path() / "empty.m3u", "");

@@ -132,7 +132,9 @@ TEST(GmeDecoder, ProbeLooksAtTheHeaderThenTheName) {
     GmeDecoderFactory factory;
     EXPECT_EQ(factory.probe(sourceOf("x.bin", makeVgm())), 80);
     EXPECT_EQ(factory.probe(sourceOf("x.bin", makeNsf())), 80);
-    EXPECT_EQ(factory.probe(sourceOf("x.bin", {0x1F, 0x8B, 0x08, 0x00})), 80); // gzip: a VGZ
+    // gzip reaches a backend only when the engine could not unpack it: damaged, or a bomb that the
+    // library would inflate whole.
+    EXPECT_EQ(factory.probe(sourceOf("x.vgz", {0x1F, 0x8B, 0x08, 0x00})), 0);
     const Bytes unknown(64, 'x');
     EXPECT_EQ(factory.probe(sourceOf("x.nsf", unknown)), 30);
     EXPECT_EQ(factory.probe(sourceOf("dir/X.SPC", unknown)), 30);
@@ -223,6 +225,8 @@ TEST(GmeDecoder, GzipPackedVgmPlaysOnceUnpacked) {
     EXPECT_EQ(decoder->info().format, "VGM");
     EXPECT_EQ(decoder->info().title, "Ping");
     EXPECT_GT(peak(renderFrames(*decoder, 8000)), 0.05);
+    // Still packed, it is not for the library to inflate, whatever it holds.
+    EXPECT_THROW(open(gzip(makeVgm())), DecoderError);
 }
 
 TEST(GmeDecoder, LoopedTrackFadesOutOverEightSecondsAfterItsPlayLength) {
