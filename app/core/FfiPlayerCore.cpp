@@ -27,6 +27,7 @@ struct FfiPlayerCore::Exports {
           setSoundFont(library.bind<void(const char*)>("qz_set_soundfont")),
           soundFont(library.bind<const char*(void*)>("qz_engine_soundfont")),
           canExportMp3(library.bind<std::int32_t()>("qz_can_export_mp3")),
+          canEmulateRoland(library.bind<std::int32_t()>("qz_can_emulate_roland")),
           exportTrack(
               library.bind<std::int32_t(void*, const char*, std::int32_t, const char*, float, const std::int32_t*,
                                         std::int32_t, const char*, const char*, const char*)>("qz_engine_export")),
@@ -54,6 +55,7 @@ struct FfiPlayerCore::Exports {
     void (*setSoundFont)(const char*);
     const char* (*soundFont)(void*);
     std::int32_t (*canExportMp3)();
+    std::int32_t (*canEmulateRoland)();
     std::int32_t (*exportTrack)(void*, const char*, std::int32_t, const char*, float, const std::int32_t*, std::int32_t,
                                 const char*, const char*, const char*);
     void (*exportStatus)(void*, void*);
@@ -86,7 +88,8 @@ std::unique_ptr<FfiPlayerCore> FfiPlayerCore::open() {
 }
 
 FfiPlayerCore::FfiPlayerCore(std::unique_ptr<Exports> exports, Engine engine)
-    : exports_(std::move(exports)), engine_(std::move(engine)), canExportMp3_(exports_->canExportMp3() != 0) {}
+    : exports_(std::move(exports)), engine_(std::move(engine)), canExportMp3_(exports_->canExportMp3() != 0),
+      canEmulateRoland_(exports_->canEmulateRoland() != 0) {}
 
 FfiPlayerCore::~FfiPlayerCore() = default;
 

@@ -37,6 +37,7 @@ public:
     void setSoundFont(const QString& path) override;
     QString soundFont() override;
     bool canExportMp3() const override { return canExportMp3_; }
+    bool canEmulateRoland() const override { return canEmulateRoland_; }
     void startExport(const QString& ref, const QString& path, int subsong, double amount,
                      const std::vector<int>& mutedChannels, const QString& title, const QString& artist,
                      const QString& album) override;
@@ -68,4 +69,5 @@ private:
     std::array<float, 2 * scopeCapacity> scope_{};
     alignas(8) std::array<std::byte, 32> exportStatus_{};
     bool canExportMp3_ = false;
+    bool canEmulateRoland_ = false;
 };

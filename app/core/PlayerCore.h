@@ -44,6 +44,8 @@ public:
     virtual QString soundFont() = 0;
     // Whether the engine can write MP3 files besides WAV.
     virtual bool canExportMp3() const = 0;
+    // Whether the Roland modules the engine lists can ever play; it lists them either way.
+    virtual bool canEmulateRoland() const = 0;
     // Stops playback and starts writing the track to the path (WAV or MP3 by its extension).
     virtual void startExport(const QString& ref, const QString& path, int subsong, double amount,
                              const std::vector<int>& mutedChannels, const QString& title, const QString& artist,

@@ -52,6 +52,8 @@ QString coreMessage(const AppLocalizations& texts, const QString& error) {
     if (error.startsWith(u"nessun backend è riuscito ad aprire il file"))
         return texts.coreUnsupportedFile();
     static const std::pair<QStringView, FixedText> exact[] = {
+        // What the engine says when no backend claims the file at all.
+        {u"formato non riconosciuto", &AppLocalizations::coreUnsupportedFile},
         {u"impossibile aprire il dispositivo audio", &AppLocalizations::coreNoAudioDevice},
         {u"impossibile aprire il database della libreria", &AppLocalizations::coreNoLibraryDatabase},
         {u"l'emulatore PlayStation si è interrotto", &AppLocalizations::corePlayStationStopped},

@@ -8,6 +8,9 @@
 struct ExportJob {
     QString path;
     ExportStatus status;
+    // The track's name as it was when the export began: the export stops playback, and with it the
+    // status that told which subsong plays.
+    QString name;
 };
 
 // The playback an export interrupted, to take up again when the export ends.

@@ -333,7 +333,9 @@ QString formatTime(std::optional<double> seconds, bool padMinutes) {
     if (!seconds || !std::isfinite(*seconds)) {
         return QStringLiteral("--:--");
     }
-    const auto whole = static_cast<long long>(std::floor(*seconds));
+    // To the millisecond first: the engine writes times with three decimals in its texts and in full in
+    // its status, and one length read both ways must show the same second.
+    const auto whole = static_cast<long long>(std::floor(std::round(*seconds * 1000.0) / 1000.0));
     const long long minutes = whole / 60;
     const long long rest = ((whole % 60) + 60) % 60;
     return QStringLiteral("%1:%2")

@@ -133,7 +133,7 @@ public:
     // Completes with the chosen folder; changes nothing itself.
     void chooseFolder(Done<std::optional<QString>> done);
     bool soundFontSupported() const;
-    bool rolandSupported() const { return !rolandDevices_.empty(); }
+    bool rolandSupported() const { return core_->canEmulateRoland() && !rolandDevices_.empty(); }
     // The Sound Canvas modules whose ROMs were found.
     std::vector<RolandDevice> soundCanvases() const;
 
@@ -194,7 +194,7 @@ public:
     // The queue when id is none. Completes with the written path, or none.
     void exportPlaylist(std::optional<std::int64_t> id, const QString& name, Done<std::optional<QString>> done = {});
 
-    // Export.
+    // Export. While an export runs or shows how it ended, the name is the one it began with.
     QString exportName() const;
     bool exporting() const;
     void chooseExportFile(bool mp3, bool channels, bool vividtone, Finished done = {});
@@ -238,6 +238,8 @@ private:
     }
 
     void libraryFailed(const CoreException& error);
+    // The export name of the track as it plays now.
+    QString playingExportName() const;
     // addPaths for what a dialog or the command line gave; nothing at all changes nothing.
     AddedFiles addChosen(const QStringList& paths);
     void saveSetting(const QString& key, const QString& value);

@@ -155,6 +155,10 @@ void PlayerController::exportPlaylist(std::optional<std::int64_t> id, const QStr
 }
 
 QString PlayerController::exportName() const {
+    return exportJob_ ? exportJob_->name : playingExportName();
+}
+
+QString PlayerController::playingExportName() const {
     if (!currentIndex_) {
         return QStringLiteral("quaverlark");
     }
@@ -209,13 +213,14 @@ void PlayerController::startExport(const QString& path, bool channels, bool vivi
         }
     }
     const auto words = texts();
+    const QString name = playingExportName();
     const QString title = details_ && !details_->title.isEmpty() ? details_->title : entry.fileName();
     const QString artist = details_ ? details_->author : QString();
     bool started = false;
     try {
         core_->startExport(entry.ref, path, subsong, amount, mutedChannels, title, artist,
                            trackLocation(*words, entry));
-        exportJob_ = ExportJob{path, core_->exportStatus()};
+        exportJob_ = ExportJob{path, core_->exportStatus(), name};
         started = true;
         message_.reset();
     } catch (const CoreException& e) {

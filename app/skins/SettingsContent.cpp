@@ -4,6 +4,8 @@
 #include "player/PlayerController.h"
 #include "skins/SkinText.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // The automatic entry names the language it gives now.
@@ -12,12 +14,19 @@ QString languageLabel(const AppLocalizations& texts, const QString& code) {
                           : languageName(code);
 }
 
+// The SoundFont that comes with the program is a link to one of the system's: it is named after the
+// file the link leads to, not after the link.
+QString includedFile(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
 QString fallbackSoundFont(SoundFontChoice choice, const QString& included, const QString& custom) {
     switch (choice) {
     case SoundFontChoice::included:
-        return included;
+        return includedFile(included);
     case SoundFontChoice::custom:
-        return custom.isEmpty() ? included : custom;
+        return custom.isEmpty() ? includedFile(included) : custom;
     case SoundFontChoice::fm:
         break;
     }
@@ -55,7 +64,7 @@ SoundFontChoices soundFontChoices(const AppLocalizations& texts, const PlayerCon
     const QString& custom = controller.customSoundFont();
     const SoundFontChoice choice = controller.soundFontChoice();
     return {!included.isEmpty(),
-            texts.soundFontIncluded(soundFontName(included)),
+            texts.soundFontIncluded(soundFontName(includedFile(included))),
             choice == SoundFontChoice::included,
             custom.isEmpty() ? texts.soundFontOther() : texts.soundFontCustom(soundFontName(custom)),
             choice == SoundFontChoice::custom && !custom.isEmpty(),

@@ -64,6 +64,10 @@ std::vector<RolandDevice> rolandDevices() {
     return emu88::devices();
 }
 
+bool canEmulateRoland() {
+    return emu88::emulates();
+}
+
 void setSoundFont(const std::string& path) {
     fluidsynth::setSoundFont(path);
 }

@@ -19,6 +19,8 @@ void setUadeDataDirectory(const std::string& folder);
 void addRolandRomDirectory(const std::string& folder);
 void setRolandDevice(const std::string& name);
 std::vector<RolandDevice> rolandDevices();
+// Whether the Roland modules can play at all; the engine lists them either way.
+bool canEmulateRoland();
 void setSoundFont(const std::string& path);
 // The path last set; the empty text before any.
 std::string soundFont();

@@ -320,6 +320,10 @@ int32_t qz_can_export_mp3(void) {
     return qz::canWriteMp3() ? 1 : 0;
 }
 
+int32_t qz_can_emulate_roland(void) {
+    return qz::canEmulateRoland() ? 1 : 0;
+}
+
 void qz_set_uade_data_dir(const char* folder) {
     attemptGlobal([&] { qz::setUadeDataDirectory(optionalText(folder)); });
 }

@@ -66,6 +66,8 @@ QZ_EXPORT void qz_engine_export_status(Engine* engine, QzExportStatus* status);
 QZ_EXPORT const char* qz_engine_export_error(Engine* engine);
 QZ_EXPORT void qz_engine_export_cancel(Engine* engine);
 QZ_EXPORT int32_t qz_can_export_mp3(void);
+// 1 when the Roland modules of qz_engine_roland_devices can play once their ROMs are found, else 0.
+QZ_EXPORT int32_t qz_can_emulate_roland(void);
 
 QZ_EXPORT void qz_set_uade_data_dir(const char* folder);
 QZ_EXPORT void qz_add_roland_rom_dir(const char* folder);

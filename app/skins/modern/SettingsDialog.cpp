@@ -98,9 +98,10 @@ SettingsDialog::SettingsDialog(PlayerController& controller, QWidget* parent)
     auto* folderRow = new QHBoxLayout(folderBox);
     folderRow->setContentsMargins(14, 8, 8, 8);
     folderRow->setSpacing(10);
-    folderRow->addWidget(iconLabel(Icon::folder, Palette::mutedText));
-    folderRow->addWidget(romFolder_, 1);
-    folderRow->addWidget(chooseRoms_);
+    // The text keeps its own height, so that it stands level with the icon and the button.
+    folderRow->addWidget(iconLabel(Icon::folder, Palette::mutedText), 0, Qt::AlignVCenter);
+    folderRow->addWidget(romFolder_, 1, Qt::AlignVCenter);
+    folderRow->addWidget(chooseRoms_, 0, Qt::AlignVCenter);
     rolandColumn->addWidget(folderBox);
     rolandColumn->addWidget(summary_);
     QVBoxLayout* canvasColumn = section(canvasBlock_, 8);
@@ -152,8 +153,8 @@ void SettingsDialog::sync() {
     miniOption_->setChecked(controller_.miniPlayer());
     miniNote_->setText(texts.miniPlayerDetail(texts.miniPlayerQuit()));
 
-    changed |= syncVisible(rolandSection_, !controller_.rolandDevices().empty());
-    if (!controller_.rolandDevices().empty()) {
+    changed |= syncVisible(rolandSection_, controller_.rolandSupported());
+    if (controller_.rolandSupported()) {
         syncRoland(texts);
     }
     changed |= syncVisible(soundFontSection_, controller_.soundFontSupported());

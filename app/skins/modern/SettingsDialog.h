@@ -36,6 +36,7 @@ public:
     CheckOption* miniPlayerOption() const { return miniOption_; }
     QWidget* rolandSection() const { return rolandSection_; }
     TextView* romFolder() const { return romFolder_; }
+    SmallButton* romFolderButton() const { return chooseRoms_; }
     TextView* rolandSummary() const { return summary_; }
     QWidget* soundCanvasBlock() const { return canvasBlock_; }
     // The automatic pill first, then one per Sound Canvas.

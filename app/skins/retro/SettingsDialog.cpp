@@ -31,7 +31,9 @@ public:
     Rule() { setFixedHeight(14 + 2 + 14); }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(0, 14, width(), 2, QColor::fromRgba(palette::ink)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(0, 14, width(), 2, QColor::fromRgba(palette::ink));
+    }
 };
 
 // A field-like box: paper in an ink border.
@@ -66,7 +68,8 @@ TextStyle note() {
 
 SettingsDialog::SettingsDialog(PlayerController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller),
-      languageLabel_(new TextView(pixel(16, palette::ink, std::nullopt, 600))), language_(new PopUpMenu([this](QMenu& menu) {
+      languageLabel_(new TextView(pixel(16, palette::ink, std::nullopt, 600))),
+      language_(new PopUpMenu([this](QMenu& menu) {
           for (const SettingsChoice& choice : languageChoices(l10n(this), controller_)) {
               checkItem(
                   menu, choice.selected, choice.label, [this, code = choice.value] { controller_.setLanguage(code); },
@@ -77,8 +80,8 @@ SettingsDialog::SettingsDialog(PlayerController& controller, QWidget* parent)
       miniOption_(new CheckRow([this] { controller_.setMiniPlayer(!controller_.miniPlayer()); })),
       miniNote_(new TextView(note(), 0)), rolandRule_(new Rule), rolandSection_(new QWidget),
       rolandHeading_(new TextView(heading())), rolandIntro_(new TextView(pixel(15, palette::ink, 1.4), 0)),
-      romFolder_(new TextView(vt(20))),
-      chooseRoms_(new DialogButton(QString(), [this] { controller_.chooseRomFolder(); }, false)),
+      romFolder_(new TextView(vt(20))), chooseRoms_(new DialogButton(
+                                            QString(), [this] { controller_.chooseRomFolder(); }, false)),
       summary_(new TextView(pixel(15, palette::ink, 1.35), 0)), canvasBlock_(new QWidget),
       canvasHeading_(new TextView(pixel(16, palette::ink, std::nullopt, 600))), canvasList_(new QWidget),
       canvasNote_(new TextView(note(), 0)), soundFontRule_(new Rule), soundFontSection_(new QWidget),
@@ -91,7 +94,8 @@ SettingsDialog::SettingsDialog(PlayerController& controller, QWidget* parent)
               controller_.setSoundFontChoice(SoundFontChoice::custom);
           }
       })),
-      chooseSoundFont_(new DialogButton(QString(), [this] { controller_.chooseSoundFont(); }, false)),
+      chooseSoundFont_(new DialogButton(
+          QString(), [this] { controller_.chooseSoundFont(); }, false)),
       fm_(new RadioRow([this] { controller_.setSoundFontChoice(SoundFontChoice::fm); })),
       done_(new DialogButton(
           QString(),
@@ -194,7 +198,7 @@ void SettingsDialog::sync() {
     miniOption_->setChecked(controller_.miniPlayer());
     miniNote_->setText(texts.miniPlayerDetail(texts.miniPlayerQuit()));
 
-    const bool roland = !controller_.rolandDevices().empty();
+    const bool roland = controller_.rolandSupported();
     changed |= syncVisible(rolandRule_, roland);
     changed |= syncVisible(rolandSection_, roland);
     if (roland) {

@@ -34,6 +34,7 @@ public:
     CheckRow* miniPlayerOption() const { return miniOption_; }
     QWidget* rolandSection() const { return rolandSection_; }
     TextView* romFolder() const { return romFolder_; }
+    DialogButton* romFolderButton() const { return chooseRoms_; }
     TextView* rolandSummary() const { return summary_; }
     QWidget* soundCanvasBlock() const { return canvasBlock_; }
     // The automatic row first, then one per Sound Canvas.

@@ -192,5 +192,9 @@ std::vector<RolandDevice> devices() {
     return listDevices();
 }
 
+bool emulates() {
+    return emu88_emulates() != 0;
+}
+
 } // namespace emu88
 } // namespace qz

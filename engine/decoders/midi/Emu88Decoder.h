@@ -35,4 +35,7 @@ void setPreferredDevice(const std::string& name);
 // The Sound Canvas modules, then the MT-32 family, in the kit's fixed order, available or not.
 std::vector<RolandDevice> devices();
 
+// Whether the kit can run a module at all, given its ROMs; it lists its modules either way.
+bool emulates();
+
 } // namespace qz::emu88

@@ -92,6 +92,10 @@ int32_t emu88_is_device_available(int32_t) {
     return 0;
 }
 
+int32_t emu88_emulates(void) {
+    return 0;
+}
+
 // Nothing would ever read the folders: without an emulation no ROM image is looked for.
 void emu88_add_rom_path(const char*) {}
 }

@@ -33,5 +33,7 @@ int32_t emu88_get_midi_port_count(emu88_context* context);
 const char* emu88_get_device_name(int32_t device);
 // Non-zero when the module's ROM images were found in the ROM folders.
 int32_t emu88_is_device_available(int32_t device);
+// Non-zero when the kit emulates modules at all; without that none ever runs, whatever ROMs are found.
+int32_t emu88_emulates(void);
 void emu88_add_rom_path(const char* path);
 }

@@ -31,11 +31,15 @@ protected:
     std::unique_ptr<FfiPlayerCore> core;
 };
 
-TEST_F(FfiPlayerCoreTest, OpensTheEngineAt48000AndAsksOnceForMp3) {
-    EXPECT_EQ(fake.calls(), json::parse(R"([["qz_engine_create", 48000], ["qz_can_export_mp3"]])"));
+TEST_F(FfiPlayerCoreTest, OpensTheEngineAt48000AndAsksOnceForMp3AndRoland) {
+    EXPECT_EQ(fake.calls(),
+              json::parse(R"([["qz_engine_create", 48000], ["qz_can_export_mp3"], ["qz_can_emulate_roland"]])"));
     EXPECT_TRUE(core->canExportMp3());
+    EXPECT_TRUE(core->canEmulateRoland());
     fake.setNumber("qz_can_export_mp3", 0);
     EXPECT_FALSE(FfiPlayerCore::open()->canExportMp3());
+    fake.setNumber("qz_can_emulate_roland", 0);
+    EXPECT_FALSE(FfiPlayerCore::open()->canEmulateRoland());
 }
 
 TEST_F(FfiPlayerCoreTest, AnEngineThatCannotBeCreatedIsTheAudioDeviceFailure) {

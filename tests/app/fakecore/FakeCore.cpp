@@ -243,6 +243,11 @@ QZ_EXPORT std::int32_t qz_can_export_mp3() {
     return static_cast<std::int32_t>(numberResult("qz_can_export_mp3", 1));
 }
 
+QZ_EXPORT std::int32_t qz_can_emulate_roland() {
+    record({"qz_can_emulate_roland"});
+    return static_cast<std::int32_t>(numberResult("qz_can_emulate_roland", 1));
+}
+
 QZ_EXPORT std::int32_t qz_engine_export(void* e, const char* ref, std::int32_t subsong, const char* path, float amount,
                                         const std::int32_t* muted, std::int32_t count, const char* title,
                                         const char* artist, const char* album) {

@@ -40,8 +40,10 @@ TEST(CoreText, EngineTextsInEachLanguage) {
         EXPECT_EQ(channelLabel(*texts, u"Voce 2 · destra"_s), c.side);
         EXPECT_EQ(channelLabel(*texts, u"Onda quadra 1"_s), c.square);
         EXPECT_EQ(channelLabel(*texts, u"Lead · Bass 2"_s), u"Lead · Bass 2"_s);
+        // Whether some backend claimed the file and refused it, or none claimed it at all.
         EXPECT_EQ(coreMessage(*texts, CoreException(u"nessun backend è riuscito ad aprire il file:\n- sid: no"_s)),
                   c.unsupported);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"formato non riconosciuto"_s)), c.unsupported);
         EXPECT_EQ(coreMessage(*texts, CoreException(u"disco pieno"_s)), u"disco pieno"_s);
     }
 }
@@ -114,6 +116,8 @@ TEST(CoreText, MessagesMapByPrefixOrExactText) {
     EXPECT_EQ(coreMessage(*en, u"nessun backend è riuscito ad aprire il file"_s), u"unrecognized format"_s);
     EXPECT_EQ(coreMessage(*en, u"Nessun backend è riuscito ad aprire il file"_s),
               u"Nessun backend è riuscito ad aprire il file"_s);
+    // The unclaimed file's text is matched whole, not as a prefix.
+    EXPECT_EQ(coreMessage(*en, u"formato non riconosciuto: x"_s), u"formato non riconosciuto: x"_s);
     EXPECT_EQ(coreMessage(*en, QString()), QString());
 }
 

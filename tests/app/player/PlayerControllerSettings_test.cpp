@@ -4,6 +4,8 @@
 #include "player/VividtoneStage.h"
 #include "update/Updates.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 using nlohmann::json;
@@ -258,6 +260,26 @@ TEST_F(PlayerControllerSettings, SoundCanvasesAreTheAvailableGsModules) {
     EXPECT_TRUE(controller->rolandSupported());
 }
 
+// Listed modules are offered only by an engine that can play them once their ROMs are found.
+TEST_F(PlayerControllerSettings, RolandModulesAreOfferedOnlyWhenTheEngineCanPlayThem) {
+    const struct {
+        std::int64_t emulates;
+        const char* devices;
+        bool supported;
+    } cases[] = {
+        {1, "[]", false},
+        {0, R"([{"name":"SC-55","family":"gs","available":false}])", false},
+        {1, R"([{"name":"SC-55","family":"gs","available":false}])", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        fake.setNumber("qz_can_emulate_roland", c.emulates);
+        fake.setText("qz_engine_roland_devices", c.devices);
+        makeController(std::make_unique<MemoryLibrary>());
+        EXPECT_EQ(controller->rolandSupported(), c.supported);
+    }
+}
+
 TEST_F(PlayerControllerSettings, DialogsAskInTheControllersLanguageAndApplyTheAnswer) {
     controller->setLanguage("fr");
     const auto french = lookupAppLocalizations(resolveLocale("fr"));
@@ -373,12 +395,30 @@ TEST(FormatTime, MinutesAndSecondsWithoutHours) {
         const char* plain;
         const char* padded;
     } cases[] = {
-        {std::nullopt, "--:--", "--:--"}, {0.0, "0:00", "00:00"},   {59.9, "0:59", "00:59"},
-        {61.0, "1:01", "01:01"},          {125.7, "2:05", "02:05"}, {3600.0, "60:00", "60:00"},
+        {std::nullopt, "--:--", "--:--"},
+        {0.0, "0:00", "00:00"},
+        {59.9, "0:59", "00:59"},
+        {61.0, "1:01", "01:01"},
+        {125.7, "2:05", "02:05"},
+        {3600.0, "60:00", "60:00"},
+        // Read to the millisecond: a hair under a second is that second.
+        {95.9996, "1:36", "01:36"},
+        {95.9994, "1:35", "01:35"},
+        {59.99971, "1:00", "01:00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatTime(c.seconds), c.plain);
         EXPECT_EQ(formatTime(c.seconds, true), c.padded);
+    }
+}
+
+// The engine writes a length with three decimals in its track details and in full in its status: both
+// show the same time.
+TEST(FormatTime, ALengthShowsAlikeInFullAndToTheMillisecond) {
+    for (const double seconds : {95.9996, 95.99951, 59.9999, 0.0004, 125.7, 179.99987, 3599.9996}) {
+        char written[32];
+        std::snprintf(written, sizeof written, "%.3f", seconds);
+        EXPECT_EQ(formatTime(seconds), formatTime(std::strtod(written, nullptr))) << written;
     }
 }
 

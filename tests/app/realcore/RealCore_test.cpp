@@ -5,6 +5,8 @@
 
 #include "core/FfiLibraryStore.h"
 #include "core/FfiPlayerCore.h"
+#include "l10n/CoreText.h"
+#include "l10n/LocaleChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,31 @@ TEST_F(RealCore, PlaysARealFileAndReadsItsStatusScopeAndDetails) {
 
     core->stop();
     EXPECT_EQ(core->status().state, PlaybackState::idle);
+    core->dispose();
+}
+
+// What the engine says of a file that no backend claims reads in the listener's language.
+TEST_F(RealCore, AFileNoBackendClaimsIsAnUnrecognisedFormatInEveryLanguage) {
+    const std::unique_ptr<FfiPlayerCore> core = FfiPlayerCore::open();
+    const auto notes = data.path() / "notes.txt";
+    writeBytes(notes, std::vector<std::uint8_t>(64, 'x'));
+    try {
+        core->play(QString::fromStdString(notes.string()));
+        ADD_FAILURE() << "a text file played";
+    } catch (const CoreException& e) {
+        for (const QString& language : supportedLanguages) {
+            const auto texts = lookupAppLocalizations(AppLocale{language});
+            EXPECT_EQ(coreMessage(*texts, e), texts->coreUnsupportedFile()) << language.toStdString();
+        }
+    }
+    core->dispose();
+}
+
+// This engine lists the Roland modules but has nothing to play them on.
+TEST_F(RealCore, TheRolandModulesAreListedButCannotPlay) {
+    const std::unique_ptr<FfiPlayerCore> core = FfiPlayerCore::open();
+    EXPECT_FALSE(core->rolandDevices().empty());
+    EXPECT_FALSE(core->canEmulateRoland());
     core->dispose();
 }
 

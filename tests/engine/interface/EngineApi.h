@@ -60,6 +60,7 @@ struct Api {
     QZ_API(qz_engine_export_error)
     QZ_API(qz_engine_export_cancel)
     QZ_API(qz_can_export_mp3)
+    QZ_API(qz_can_emulate_roland)
     QZ_API(qz_set_uade_data_dir)
     QZ_API(qz_add_roland_rom_dir)
     QZ_API(qz_set_roland_device)

@@ -117,6 +117,7 @@ TEST_F(MidiBackends, RolandModulesAreListedUnavailable) {
         }
     }
     EXPECT_EQ(api().qz_engine_roland_devices(engine), expected + "]");
+    EXPECT_EQ(api().qz_can_emulate_roland(), 0) << "listed, but none can ever play";
     api().qz_set_roland_device(nullptr);
 }
 

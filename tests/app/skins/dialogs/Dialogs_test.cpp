@@ -1,5 +1,8 @@
 #include "BothSkins.h"
 
+#include "support/Fixtures.h"
+#include "support/LogicalGrab.h"
+
 #include "skins/DialogFrameBase.h"
 #include "skins/SettingsContent.h"
 #include "skins/TextView.h"
@@ -20,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <fstream>
 #include <set>
 
 using namespace qz::test;
@@ -86,8 +90,8 @@ TYPED_TEST(Dialogs, TheSubsongOptionsShowTheirLengthsAndTheCurrentChoice) {
     ASSERT_EQ(options.size(), 4U);
     const auto texts = this->catalogue("en");
     // The retro skin writes the whole file's detail in capitals.
-    const QString wholeFile = std::string(TypeParam::name) == "retro" ? texts->wholeFileDetail().toUpper()
-                                                                     : texts->wholeFileDetail();
+    const QString wholeFile =
+        std::string(TypeParam::name) == "retro" ? texts->wholeFileDetail().toUpper() : texts->wholeFileDetail();
     const struct {
         QString label;
         QString detail;
@@ -338,6 +342,37 @@ TYPED_TEST(ExportDialogs, ShowsTheProgressAndHowItEnded) {
     }
 }
 
+// The export stops playback, and the engine then tells no subsong: the name line still says which one
+// is being written, until the dialog closes.
+TYPED_TEST(ExportDialogs, TheNameKeepsItsSubsongWhileTheExportRunsAndAfter) {
+    this->fake.setNumber("qz_can_export_mp3", 0);
+    this->withNewEngine();
+    this->setDetails(4, "Tune", 3);
+    this->setStatus(PlaybackState::playing, 1, 3, 10.0, 100.0);
+    this->controller->refresh();
+    const QString name = "Tune (" + this->catalogue("en")->subsongNumber(2) + ")";
+    auto* dialog = this->openExport();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->name()->text(), name);
+
+    this->replies["saveFile"] = "/out/tune.wav";
+    tap(dialog->exportButton());
+    ASSERT_TRUE(processUntil([&] { return this->controller->exportJob().has_value(); }));
+    this->setStatus(PlaybackState::idle);
+    this->setExportStatus(true, false, false, 2.5);
+    this->controller->refresh();
+    ASSERT_TRUE(dialog->progressText()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->name()->text(), name);
+
+    this->setExportStatus(false, false, false, 10.0);
+    this->controller->refresh();
+    ASSERT_TRUE(dialog->outcome()->isVisibleTo(dialog));
+    EXPECT_EQ(dialog->name()->text(), name);
+    tap(dialog->doneButton());
+    EXPECT_EQ(this->template open<typename TypeParam::ExportDialog>(), nullptr);
+    EXPECT_EQ(this->controller->exportName(), "Tune") << "afterwards the name follows what plays";
+}
+
 // An open dialog stands at the height its texts need in each language, the body not scrolling while
 // the window has room.
 TYPED_TEST(Dialogs, AnOpenDialogFitsItsTextsAgainWhenTheLanguageChanges) {
@@ -476,11 +511,13 @@ TYPED_TEST(Dialogs, TheRolandSectionOffersTheSoundCanvasesThatAreAvailable) {
         const char* devices;
         std::size_t canvases;
     } cases[] = {
-        {"none available", R"([{"name":"MT-32","family":"la","available":true},)"
-                           R"({"name":"SC-55","family":"sc","available":false}])",
+        {"none available",
+         R"([{"name":"MT-32","family":"la","available":true},)"
+         R"({"name":"SC-55","family":"sc","available":false}])",
          0},
-        {"two Sound Canvases", R"([{"name":"SC-55","family":"sc","available":true},)"
-                               R"({"name":"SC-88","family":"sc","available":true}])",
+        {"two Sound Canvases",
+         R"([{"name":"SC-55","family":"sc","available":true},)"
+         R"({"name":"SC-88","family":"sc","available":true}])",
          2},
     };
     for (const auto& c : cases) {
@@ -514,6 +551,96 @@ TYPED_TEST(Dialogs, TheRolandSectionOffersTheSoundCanvasesThatAreAvailable) {
         this->tapOutside();
     }
     this->fake.setText("qz_engine_roland_devices", "[]");
+}
+
+// Modules the engine lists but can never play are not offered.
+TYPED_TEST(Dialogs, TheRolandSectionNeedsAnEngineThatCanPlayTheModules) {
+    this->fake.setText("qz_engine_roland_devices", R"([{"name":"SC-55","family":"gs","available":false}])");
+    for (const bool emulates : {false, true}) {
+        SCOPED_TRACE(emulates);
+        this->fake.setNumber("qz_can_emulate_roland", emulates ? 1 : 0);
+        this->remake();
+        this->showAt(1440, 900);
+        TypeParam::showSettings(this->skin, *this->controller);
+        auto* dialog = this->template open<typename TypeParam::SettingsDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->rolandSection()->isVisibleTo(dialog), emulates);
+        EXPECT_TRUE(dialog->soundFontSection()->isVisibleTo(dialog));
+        this->tapOutside();
+    }
+    this->fake.setText("qz_engine_roland_devices", "[]");
+}
+
+// The middle of what is drawn inside the rectangle: the rows holding a pixel that stands out from the
+// colour at the rectangle's top left corner.
+double inkMiddle(const QImage& image, const QRect& rect) {
+    const QColor ground = image.pixelColor(rect.topLeft());
+    int first = -1;
+    int last = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                90) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? -1.0 : (first + last + 1) / 2.0;
+}
+
+// With no ROM folder chosen yet, its words stand level with the button beside them.
+TYPED_TEST(Dialogs, NoFolderChosenStandsLevelWithItsButton) {
+    this->fake.setText("qz_engine_roland_devices", R"([{"name":"SC-55","family":"gs","available":false}])");
+    this->remake();
+    this->showAt(1440, 900);
+    TypeParam::showSettings(this->skin, *this->controller);
+    auto* dialog = this->template open<typename TypeParam::SettingsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->romFolder()->text(), this->catalogue("en")->noFolderChosen());
+    this->settle();
+    const QImage shot = logicalGrab(*dialog);
+    const auto placed = [dialog](const QWidget* view) { return QRect(view->mapTo(dialog, QPoint()), view->size()); };
+    const double words = inkMiddle(shot, placed(dialog->romFolder()));
+    const QRect button = placed(dialog->romFolderButton());
+    ASSERT_GE(words, 0.0) << "the words are drawn";
+    EXPECT_NEAR(words, button.top() + button.height() / 2.0, 2.0);
+    this->screenshot(std::string(TypeParam::name) + "-settings-rom-folder");
+    this->fake.setText("qz_engine_roland_devices", "[]");
+}
+
+// The SoundFont beside the program is a link to the system's: it is named after the file it leads to.
+TYPED_TEST(Dialogs, TheIncludedSoundFontIsNamedAfterItsFile) {
+    const TempDir folder;
+    std::ofstream(folder.path() / "GeneralUser-GS.sf2") << "sfbk";
+    std::filesystem::create_symlink("GeneralUser-GS.sf2", folder.path() / "default.sf2");
+    const struct {
+        std::string path;
+        const char* name;
+    } cases[] = {
+        {(folder.path() / "default.sf2").string(), "GeneralUser GS"},
+        {(folder.path() / "GeneralUser-GS.sf2").string(), "GeneralUser GS"},
+        {"/sf/missing/Arachno_1.0.sf2", "Arachno 1.0"},
+    };
+    const auto english = this->catalogue("en");
+    this->fake.setText("qz_engine_roland_devices", R"([{"name":"SC-55","family":"gs","available":false}])");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        this->fake.setText("qz_engine_soundfont", c.path.c_str());
+        this->remake();
+        this->showAt(1440, 900);
+        TypeParam::showSettings(this->skin, *this->controller);
+        auto* dialog = this->template open<typename TypeParam::SettingsDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->includedOption()->label(), english->soundFontIncluded(c.name));
+        EXPECT_EQ(dialog->rolandSummary()->text(), english->rolandMissingSoundFont(c.name));
+        this->tapOutside();
+    }
+    this->fake.setText("qz_engine_roland_devices", "[]");
+    this->fake.setText("qz_engine_soundfont", "/sf/default.sf2");
 }
 
 } // namespace
@@ -598,7 +725,8 @@ TEST_F(RetroDialogs, TheLanguageMenuChecksTheValueInUseAndAppliesAChoice) {
         const std::vector<SettingsChoice> languages = languageChoices(*catalogue("en"), *controller);
         for (int i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(entries[i]->text(), languages[static_cast<std::size_t>(i)].label);
-            EXPECT_EQ(marked(entries[i]->icon()), controller->language() == languages[static_cast<std::size_t>(i)].value)
+            EXPECT_EQ(marked(entries[i]->icon()),
+                      controller->language() == languages[static_cast<std::size_t>(i)].value)
                 << "the check marks the value in use";
         }
         entries[choice.entry]->trigger();
@@ -682,8 +810,7 @@ TEST_F(RetroDialogs, EachDialogIsSavedAsAScreenshot) {
         } shots[] = {
             {"settings", [&] { retro::showSettings(skin, *controller); }},
             {"export", [&] { retro::showExport(skin, *controller); }},
-            {"name",
-             [&] { retro::askName(skin, texts.create(), texts.newPlaylist(), [](std::optional<QString>) {}); }},
+            {"name", [&] { retro::askName(skin, texts.create(), texts.newPlaylist(), [](std::optional<QString>) {}); }},
             {"subsongs",
              [&] {
                  retro::openSubsongDialog(skin, track(1), std::vector<std::optional<double>>{65.0, std::nullopt, 125.4},

@@ -146,6 +146,35 @@ TEST_F(ModernSkin, InitialsNameTheFormat) {
     EXPECT_EQ(skin->mainColumn()->nowPlaying()->heading()->chipTexts(), QStringList{"48 kHz"});
 }
 
+// The details give a length with three decimals and the status gives it in full: the details panel
+// and the seek bar show the same time for it.
+TEST_F(ModernSkin, TheDetailsAndTheSeekBarShowOneLengthAlike) {
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {{95.9996, "1:36"}, {95.99949, "1:35"}, {179.99987, "3:00"}, {61.25, "1:01"}};
+    queueUp({"/music/chip/alpha.mod"}, 0);
+    showAt(1440, 900);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        char info[256];
+        std::snprintf(info, sizeof info,
+                      R"({"file":"alpha.mod","packers":[],"backend":"openmpt","format":"ProTracker","player":"",)"
+                      R"("title":"Alpha","author":"","subsongCount":1,"currentSubsong":0,"duration":%.3f,)"
+                      R"("channels":[]})",
+                      c.seconds);
+        fake.setText("qz_engine_track_info", info);
+        controller->playIndex(0);
+        setStatus(PlaybackState::playing, 0, 1, 12.0, c.seconds);
+        controller->refresh();
+        settle();
+        const QStringList values = skin->aside()->details()->values();
+        ASSERT_FALSE(values.isEmpty());
+        EXPECT_EQ(values.back(), c.shown);
+        EXPECT_EQ(skin->mainColumn()->nowPlaying()->progress()->durationText(), c.shown);
+    }
+}
+
 TEST_F(ModernSkin, TheSubsongNumberIsBoldWhereverTheLanguagePutsIt) {
     const TextStyle base = modern::sora(13, 400, modern::Palette::softText);
     const TextStyle bold = modern::sora(13, 600, modern::Palette::softText);

@@ -133,28 +133,28 @@ TEST_F(AdlMidiDecoderTest, EveryProgramSoundsAtItsSoundFontPitch) {
     // Programs with no single pitch to hold the two banks to (measured FM Hz / SoundFont Hz):
     const std::set<int> noCommonPitch = {
         // bells, tuned percussion and drums whose partials are inharmonic or whose pitch falls:
-        // celesta 440 / 148, glockenspiel 193 / 146, tubular bells 440 / 253, tinkle bell 440 / 118,
-        // agogo 881 / 294, taiko 222 / 109, melodic tom 220 / 107;
-        8, 9, 14, 112, 113, 116, 117,
+        // celesta 440 / 148, glockenspiel 193 / 291, tubular bells 440 / 253, tinkle bell 440 / 118,
+        // woodblock 223 / 832, taiko 222 / 109, melodic tom 220 / 215;
+        8, 9, 14, 112, 115, 116, 117,
         // noises with no period on one side: orchestra hit (SoundFont), synth drum (FM), reverse
         // cymbal (SoundFont);
         55, 118, 119,
         // SoundFont voicings off the key or tuned apart: guitar harmonics 881 / 352, whistle 880 / 267;
-        // fingered bass, crystal and atmosphere 440 / 147 (periodic only over three of A4's periods);
+        // fingered bass and crystal 440 / 147 (periodic only over three of A4's periods);
         // accordion 440 / 433, harmonica 881 / 433 and shakuhachi 440 / 450 (30 to 36 cents off);
-        31, 33, 78, 98, 99, 21, 22, 77,
+        31, 33, 78, 98, 21, 22, 77,
         // sound effects.
         120, 121, 122, 123, 124, 125, 126, 127};
     // Programs a bank voices an octave off General MIDI, so that the FM note lies an octave (or two)
     // below or above the SoundFont's (measured FM Hz / SoundFont Hz). FreeDM an octave low, 220 / 441
-    // each: electric piano 2, blown bottle, charang, voice lead, echoes, banjo, koto, kalimba, steel
-    // drums, woodblock.
-    const std::set<int> octaveBelow = {5, 76, 84, 85, 102, 105, 107, 108, 114, 115};
+    // each: electric piano 2, blown bottle, charang, voice lead, goblins, echoes, banjo, koto, kalimba,
+    // steel drums.
+    const std::set<int> octaveBelow = {5, 76, 84, 85, 101, 102, 105, 107, 108, 114};
     // FreeDM an octave high, 880 / 440 each: vibraphone, dulcimer, clean guitar, tremolo strings, harp,
-    // string ensemble, synth strings. The SoundFont an octave low, 440 / 220 each: the organs (a rank
-    // an octave below), timpani, soundtrack, brightness; its fifths lead two octaves low against
+    // string ensemble, synth strings, agogo. The SoundFont an octave low, 440 / 220 each: the organs (a rank
+    // an octave below), xylophone, timpani, alto sax, soundtrack; its fifths lead two octaves low against
     // FreeDM's one, 220 / 110.
-    const std::set<int> octaveAbove = {11, 15, 27, 44, 46, 48, 50, 16, 17, 18, 19, 47, 97, 100, 86};
+    const std::set<int> octaveAbove = {11, 15, 27, 44, 46, 48, 50, 113, 13, 16, 17, 18, 19, 47, 65, 97, 86};
     // FreeDM's music box two octaves high, 1762 / 442.
     const std::set<int> twoOctavesAbove = {10};
     for (int program = 0; program < 128; ++program) {
@@ -168,7 +168,8 @@ TEST_F(AdlMidiDecoderTest, EveryProgramSoundsAtItsSoundFontPitch) {
         const std::vector<float> fmSound = renderAll(*fm, 10 * kRate);
         EXPECT_NEAR(static_cast<double>(fmSound.size() / 2), *fm->info().duration * kRate, 1.0) << program;
         const double fmHz = test::periodFrequency(fmSound, kRate, 100, 2000, from, to);
-        const double sampledHz = test::periodFrequency(renderAll(*sampled, to), kRate, 100, 2000, from, to);
+        // Played to its end, so the effects' tail dies away before the next program takes the synthesizer.
+        const double sampledHz = test::periodFrequency(renderAll(*sampled, 10 * kRate), kRate, 100, 2000, from, to);
         ASSERT_GT(fmHz, 0.0) << program;
         ASSERT_GT(sampledHz, 0.0) << program;
         const double apart = test::cents(fmHz, sampledHz);

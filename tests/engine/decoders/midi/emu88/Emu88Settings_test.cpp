@@ -39,6 +39,16 @@ TEST_F(Emu88Settings, RolandRomFolderServesBothBackends) {
     EXPECT_EQ(std::vector<std::uint8_t>(found->begin(), found->end()), rom);
 }
 
+// Only the kit knows whether it can run a module; the listing does not tell.
+TEST_F(Emu88Settings, WhetherModulesCanPlayIsTheKitsAnswer) {
+    kit.names = {{4, "SC-55mkII"}};
+    for (const bool emulates : {false, true}) {
+        kit.emulates = emulates;
+        EXPECT_EQ(canEmulateRoland(), emulates);
+        EXPECT_EQ(rolandDevices().size(), 1U);
+    }
+}
+
 TEST_F(Emu88Settings, DevicesFollowTheFixedOrderAndTheKitsAnswers) {
     // Deliberately out of listing order, with ids the listing never asks for.
     kit.names = {{0, "SC-88"},  {2, "SC-88Pro"},    {4, "SC-55mkII"}, {14, "hidden"},

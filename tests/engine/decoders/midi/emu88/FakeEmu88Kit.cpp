@@ -97,6 +97,10 @@ int32_t emu88_is_device_available(int32_t device) {
     return std::find(available.begin(), available.end(), device) != available.end() ? 1 : 0;
 }
 
+int32_t emu88_emulates(void) {
+    return fakeEmu88Kit().emulates ? 1 : 0;
+}
+
 void emu88_add_rom_path(const char* path) {
     fakeEmu88Kit().romPaths.emplace_back(path);
 }

@@ -18,6 +18,8 @@ struct FakeEmu88Kit {
     // Modules that are available but refuse to open, and whether no context can be made at all.
     std::set<std::int32_t> failingOpen;
     bool noContexts = false;
+    // Whether the kit says it emulates modules at all.
+    bool emulates = true;
     // What an open module answers for its MIDI ports.
     std::int32_t ports = 1;
     // Every call on a context as "cN what", N counting contexts from 1; consecutive renders on one
