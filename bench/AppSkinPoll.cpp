@@ -74,6 +74,7 @@ public:
     void setSoundFont(const QString&) override {}
     QString soundFont() override { return {}; }
     bool canExportMp3() const override { return false; }
+    bool canEmulateRoland() const override { return false; }
     void startExport(const QString&, const QString&, int, double, const std::vector<int>&, const QString&,
                      const QString&, const QString&) override {}
     ExportStatus exportStatus() override { return {}; }
