@@ -110,6 +110,7 @@ const std::vector<ArgumentKey> argumentKeys = {
     {"folders", [](const AppLocalizations& t, Probe& p) { return t.folders(p.count("count")); }},
     {"languageAutomatic", [](const AppLocalizations& t, Probe& p) { return t.languageAutomatic(p.text("language")); }},
     {"libraryError", [](const AppLocalizations& t, Probe& p) { return t.libraryError(p.text("message")); }},
+    {"libraryNotOpened", [](const AppLocalizations& t, Probe& p) { return t.libraryNotOpened(p.text("path")); }},
     {"megabytes", [](const AppLocalizations& t, Probe& p) { return t.megabytes(p.text("size")); }},
     {"miniPlayerDetail", [](const AppLocalizations& t, Probe& p) { return t.miniPlayerDetail(p.text("quit")); }},
     {"moreFormats", [](const AppLocalizations& t, Probe& p) { return t.moreFormats(p.number("count")); }},
@@ -169,8 +170,8 @@ TEST(AppLocalizations, TheArgumentTableCoversEveryKeyWithArguments) {
     for (const auto& entry : argumentKeys)
         listed.insert(entry.key);
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(expected.size(), 60u);
-    EXPECT_EQ(fixedTexts.size(), 287u);
+    EXPECT_EQ(expected.size(), 61u);
+    EXPECT_EQ(fixedTexts.size(), 293u);
 }
 
 // Every language shows the values the English text shows. A count that only chooses the form may
