@@ -29,7 +29,7 @@ namespace {
 constexpr std::int32_t outputRate = 48000;
 constexpr std::int32_t mostDurations = 256;
 // How far inspection may run ahead of the writer, per inspecting thread.
-constexpr std::size_t aheadPerThread = 8;
+constexpr std::size_t aheadPerThread = 64;
 constexpr std::size_t batchLimit = 256;
 constexpr std::chrono::milliseconds batchAge{250};
 
