@@ -136,9 +136,19 @@ std::string folderUnder(const fs::path& path, const fs::path& canonicalRoot) {
 std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& pathText, const std::string& folder,
                                    const DecoderRegistry& registry) {
     std::vector<Inspected> tracks;
+    // Read once: the archive test looks at the same bytes the backends then probe, unless packing was
+    // taken off them or the file is too large to read whole.
+    std::optional<SourceFile> source;
+    try {
+        source = probeSourceFile(record.path);
+    } catch (const std::exception&) {
+        source.reset(); // unreadable or too large: it may still be an archive
+    }
     std::optional<ExtractedArchive> archive;
     try {
-        archive = openArchive(record.path, std::nullopt);
+        archive = source && source->complete() && source->packers.empty()
+                      ? openArchive(record.path, source->data, std::nullopt)
+                      : openArchive(record.path, std::nullopt);
     } catch (const std::exception&) {
         archive.reset(); // a damaged archive yields no track
     }
@@ -159,9 +169,9 @@ std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& 
                 // this member yields no track
             }
         }
-    } else if (!isSampleHalf(record.path)) {
+    } else if (source && !isSampleHalf(record.path)) {
         try {
-            if (std::optional<Inspected> found = inspectSource(probeSourceFile(record.path), registry)) {
+            if (std::optional<Inspected> found = inspectSource(*source, registry)) {
                 place(found->track, pathText, pathText, "", record.path.filename().string(), folder);
                 tracks.push_back(std::move(*found));
             }
