@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <string_view>
 
 namespace qz {
 
@@ -12,19 +11,23 @@ char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool nocaseLess(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(lowerAscii(x)) < static_cast<unsigned char>(lowerAscii(y));
-    });
-}
-
 } // namespace
 
-bool caseFoldedOrder(const LibraryFacet& a, const LibraryFacet& b) {
-    if (nocaseLess(a.value, b.value)) {
-        return true;
+int nocaseCompare(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(lowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(lowerAscii(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
     }
-    return !nocaseLess(b.value, a.value) && a.value < b.value;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+bool caseFoldedOrder(const LibraryFacet& a, const LibraryFacet& b) {
+    const int folded = nocaseCompare(a.value, b.value);
+    return folded != 0 ? folded < 0 : a.value < b.value;
 }
 
 std::vector<LibraryFacet> childFolders(const std::string& parent, const std::vector<LibraryFacet>& below) {

@@ -3,6 +3,7 @@
 #include "library/Database.h"
 #include "library/LibraryQuery.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace qz {
@@ -19,6 +20,15 @@ public:
     std::vector<LibraryFacet> folders(const LibraryQuery& query) const;
 
 private:
+    class Filter;
+
+    // The query without a condition, which the indexes answer at once.
+    LibrarySearchResult everything(std::int64_t offset, std::int64_t limit) const;
+    // Counts the matches and keeps the page in one pass over them.
+    LibrarySearchResult matching(const Filter& filter, std::int64_t offset, std::int64_t limit) const;
+    // column and order are fixed texts of this class, never a caller's.
+    std::vector<LibraryFacet> countBy(const char* column, const Filter& filter, const char* order) const;
+
     sqlite3* db_;
 };
 
