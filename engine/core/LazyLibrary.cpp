@@ -8,6 +8,10 @@
 
 namespace qz {
 
+LazyLibrary& LazyLibrary::kept(std::string what, std::vector<std::string> sonames) {
+    return *new LazyLibrary(std::move(what), std::move(sonames));
+}
+
 LazyLibrary::LazyLibrary(std::string what, std::vector<std::string> sonames)
     : what_(std::move(what)), sonames_(std::move(sonames)) {}
 

@@ -12,9 +12,15 @@ namespace qz {
 // once per process and never closed. Any thread.
 class LazyLibrary {
 public:
-    // The libraries by the names the dynamic loader knows them (their sonames), opened in this order,
-    // all of them or none; `what` names them in the failure message.
-    LazyLibrary(std::string what, std::vector<std::string> sonames);
+    // The object for these libraries, made once by each caller and kept until the process is gone:
+    // objects made by the libraries are still released through it while the process exits, after
+    // every destructor of static storage has run. The libraries are known by the names the dynamic
+    // loader knows them (their sonames) and are opened in this order, all of them or none; `what`
+    // names them in the failure message.
+    static LazyLibrary& kept(std::string what, std::vector<std::string> sonames);
+
+    LazyLibrary(const LazyLibrary&) = delete;
+    LazyLibrary& operator=(const LazyLibrary&) = delete;
 
     // Opens the libraries at the first call and answers whether they are open; later calls only answer.
     bool load();
@@ -29,6 +35,10 @@ public:
     }
 
 private:
+    LazyLibrary(std::string what, std::vector<std::string> sonames);
+    // Never destroyed, so that no static object can hold one that exit destroys before its users.
+    ~LazyLibrary() = delete;
+
     void* address(const char* symbol);
 
     std::string what_;

@@ -7,7 +7,7 @@
 namespace qz::sdl {
 
 LazyLibrary& library() {
-    static LazyLibrary opened("SDL", {kSdlSoname});
+    static LazyLibrary& opened = LazyLibrary::kept("SDL", {kSdlSoname});
     return opened;
 }
 

@@ -31,6 +31,7 @@ constexpr std::int32_t mostDurations = 256;
 // How far inspection may run ahead of the writer, per inspecting thread.
 constexpr std::size_t aheadPerThread = 8;
 constexpr std::size_t batchLimit = 256;
+constexpr std::chrono::milliseconds batchAge{250};
 
 struct WalkRecord {
     fs::path path;
@@ -208,10 +209,10 @@ public:
     Inspectors(const Inspectors&) = delete;
     Inspectors& operator=(const Inspectors&) = delete;
 
-    // Whether the next job's tracks are there, so that next() would not wait.
-    bool ready() {
-        const std::lock_guard lock(mutex_);
-        return results_[taken_].has_value();
+    // Whether the next job's tracks are there by the given time, so that next() would not wait.
+    bool readyBy(std::chrono::steady_clock::time_point time) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_until(lock, time, [&] { return results_[taken_].has_value(); });
     }
 
     // The tracks of the next job, once they are ready.
@@ -259,45 +260,45 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Writes changed files a few to a transaction: one transaction per file would cost the scan more
-// than reading most files does. The writer commits before it would wait for the next file, so it
-// never holds the write lock idle, and after batchLimit files, so a crash loses little work.
+// Holds changed files in memory and writes them a batch to a transaction: one transaction per file
+// would cost the scan more than reading most files does. A batch is written when it is full, or when
+// the writer has waited for the next file until the oldest one has waited batchAge: the write lock is
+// held only while writing, and the index and a crash lag little behind.
 class WriteBatch {
 public:
-    WriteBatch(sqlite3* db, std::function<void()> committed) : db_(db), committed_(std::move(committed)) {}
-    ~WriteBatch() {
-        if (open_) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    struct File {
+        const WalkRecord* record;
+        const std::string* pathText;
+        std::vector<Inspected> tracks;
+    };
+    using Writer = std::function<void(const std::vector<File>&)>;
+
+    explicit WriteBatch(Writer write) : write_(std::move(write)) {}
+
+    void add(File file) {
+        if (files_.empty()) {
+            oldest_ = std::chrono::steady_clock::now();
+        }
+        files_.push_back(std::move(file));
+        if (files_.size() == batchLimit) {
+            write();
         }
     }
-    WriteBatch(const WriteBatch&) = delete;
-    WriteBatch& operator=(const WriteBatch&) = delete;
 
-    template <typename Work> void add(Work&& work) {
-        if (!open_) {
-            exec(db_, "BEGIN IMMEDIATE");
-            open_ = true;
-        }
-        work();
-        if (++files_ == batchLimit) {
-            commit();
-        }
-    }
+    // When the batch should be written if the writer would still be waiting; past when it is empty.
+    std::chrono::steady_clock::time_point due() const { return oldest_ + batchAge; }
 
-    void commit() {
-        if (open_) {
-            exec(db_, "COMMIT");
-            open_ = false;
-            files_ = 0;
-            committed_();
+    void write() {
+        if (!files_.empty()) {
+            write_(files_);
+            files_.clear();
         }
     }
 
 private:
-    sqlite3* db_;
-    std::function<void()> committed_;
-    bool open_ = false;
-    std::size_t files_ = 0;
+    Writer write_;
+    std::vector<File> files_;
+    std::chrono::steady_clock::time_point oldest_;
 };
 
 std::size_t inspectingThreads(std::int32_t asked) {
@@ -456,8 +457,38 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
     Inspectors inspectors(jobs, inspectingThreads(threads));
 
     // The index learns of rows only once they are committed.
-    std::vector<std::string> written;
-    WriteBatch batch(db.get(), [&] { noteChangedTracks(std::exchange(written, {})); });
+    WriteBatch batch([&](const std::vector<WriteBatch::File>& files) {
+        std::vector<std::string> written;
+        transaction(db.get(), [&] {
+            for (const auto& [record, pathText, tracks] : files) {
+                dropTracks.bindText(1, *pathText);
+                while (dropTracks.step()) {
+                    written.push_back(dropTracks.text(0));
+                }
+                dropTracks.reset();
+                upsertFile.bindText(1, *pathText);
+                upsertFile.bindInt(2, record->size);
+                upsertFile.bindInt(3, record->mtime);
+                upsertFile.bindInt(4, generation);
+                upsertFile.step();
+                upsertFile.reset();
+                for (const auto& [track, durations] : tracks) {
+                    written.push_back(track.ref);
+                    bindTrack(insertTrack, track);
+                    insertTrack.step();
+                    insertTrack.reset();
+                    for (std::size_t number = 0; number < durations.size(); ++number) {
+                        insertDuration.bindText(1, track.ref);
+                        insertDuration.bindInt(2, static_cast<std::int64_t>(number));
+                        insertDuration.bindDuration(3, durations[number]);
+                        insertDuration.step();
+                        insertDuration.reset();
+                    }
+                }
+            }
+        });
+        noteChangedTracks(std::move(written));
+    });
     std::size_t job = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (cancel) {
@@ -468,45 +499,19 @@ ScanResult Library::scan(ScanProgress& progress, const std::atomic<bool>& cancel
             ++progress.checked;
             continue;
         }
-        const WalkRecord& record = records[i];
         const std::string& pathText = jobs[job++].pathText;
-        if (!inspectors.ready()) {
-            batch.commit();
+        if (!inspectors.readyBy(batch.due())) {
+            batch.write();
         }
-        const std::vector<Inspected> tracks = inspectors.next();
-        batch.add([&] {
-            dropTracks.bindText(1, pathText);
-            while (dropTracks.step()) {
-                written.push_back(dropTracks.text(0));
-            }
-            dropTracks.reset();
-            upsertFile.bindText(1, pathText);
-            upsertFile.bindInt(2, record.size);
-            upsertFile.bindInt(3, record.mtime);
-            upsertFile.bindInt(4, generation);
-            upsertFile.step();
-            upsertFile.reset();
-            for (const auto& [track, durations] : tracks) {
-                written.push_back(track.ref);
-                bindTrack(insertTrack, track);
-                insertTrack.step();
-                insertTrack.reset();
-                for (std::size_t number = 0; number < durations.size(); ++number) {
-                    insertDuration.bindText(1, track.ref);
-                    insertDuration.bindInt(2, static_cast<std::int64_t>(number));
-                    insertDuration.bindDuration(3, durations[number]);
-                    insertDuration.step();
-                    insertDuration.reset();
-                }
-            }
-        });
+        std::vector<Inspected> tracks = inspectors.next();
         result.tracks += static_cast<std::int32_t>(tracks.size());
+        batch.add({&records[i], &pathText, std::move(tracks)});
         ++result.changed;
         progress.changed = result.changed;
         progress.tracks = result.tracks;
         ++progress.checked;
     }
-    batch.commit();
+    batch.write();
 
     if (!result.incomplete) {
         if (walked) {

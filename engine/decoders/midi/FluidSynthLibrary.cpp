@@ -6,10 +6,9 @@
 
 namespace qz::fluidsynth {
 
-// Never destroyed: the idle synthesizer kept for the next track is deleted through it at exit.
 LazyLibrary& library() {
-    static auto* opened = new LazyLibrary("FluidSynth", {kFluidSynthSoname});
-    return *opened;
+    static LazyLibrary& opened = LazyLibrary::kept("FluidSynth", {kFluidSynthSoname});
+    return opened;
 }
 
 } // namespace qz::fluidsynth

@@ -151,12 +151,15 @@ struct QzMidiSequencer::Parser {
     struct Track {
         std::vector<Event> events;
         std::vector<TempoChange> tempos;
+        std::uint64_t lastTick = 0; // of the last event, kept or not
         std::uint64_t endTick = 0;
     };
 
-    Parser(std::vector<std::uint8_t>& payloadOut, int song) : payload(payloadOut), songNum(song) {}
+    // Without a payload vector the parser only measures: it keeps no event, which is all the song's
+    // length, title and count need.
+    Parser(std::vector<std::uint8_t>* payloadOut, int song) : payload(payloadOut), songNum(song) {}
 
-    std::vector<std::uint8_t>& payload;
+    std::vector<std::uint8_t>* payload;
     int songNum;
     std::vector<Track> tracks;
     std::uint32_t division = 0; // ticks per quarter note
@@ -381,7 +384,7 @@ struct QzMidiSequencer::Parser {
                 }
                 if (emit) {
                     event.track = 0;
-                    track.events.push_back(event);
+                    add(track, event);
                 }
                 if (!done && (descriptor & 0x80) != 0) {
                     tick += score.vlq();
@@ -496,15 +499,26 @@ struct QzMidiSequencer::Parser {
         return 0;
     }
 
+    // Events come in tick order within a track.
+    void add(Track& track, const Event& event) const {
+        track.lastTick = event.tick;
+        if (payload != nullptr) {
+            track.events.push_back(event);
+        }
+    }
+
     std::uint32_t store(const std::uint8_t* bytes, std::size_t length, bool withF0) {
-        const std::uint64_t offset = payload.size();
+        if (payload == nullptr) {
+            return 0;
+        }
+        const std::uint64_t offset = payload->size();
         if (offset + length + 1 > std::numeric_limits<std::uint32_t>::max()) {
             throw BadFile("file MIDI troppo grande");
         }
         if (withF0) {
-            payload.push_back(0xF0);
+            payload->push_back(0xF0);
         }
-        payload.insert(payload.end(), bytes, bytes + length);
+        payload->insert(payload->end(), bytes, bytes + length);
         return static_cast<std::uint32_t>(offset);
     }
 
@@ -532,7 +546,7 @@ struct QzMidiSequencer::Parser {
                 off.kind = Kind::NoteOff;
                 off.channel = endings.top().channel;
                 off.data1 = endings.top().note;
-                track.events.push_back(off);
+                add(track, off);
                 endings.pop();
             }
         };
@@ -565,7 +579,7 @@ struct QzMidiSequencer::Parser {
                         event.offset = store(data, length, false);
                         event.length = length;
                         releaseUntil(tick);
-                        track.events.push_back(event);
+                        add(track, event);
                     }
                     continue;
                 }
@@ -576,7 +590,7 @@ struct QzMidiSequencer::Parser {
                     event.offset = store(data, length, first == 0xF0);
                     event.length = length + (first == 0xF0 ? 1 : 0);
                     releaseUntil(tick);
-                    track.events.push_back(event);
+                    add(track, event);
                     continue;
                 }
                 if (first == 0xFE && dialect.hmiMarkers) {
@@ -624,7 +638,7 @@ struct QzMidiSequencer::Parser {
                     break;
                 }
                 releaseUntil(tick);
-                track.events.push_back(event);
+                add(track, event);
                 if (dialect.noteLengths && event.kind == Kind::NoteOn) {
                     endings.push({tick + noteLength, endingCount++, event.channel, event.data1});
                     // A note of length 0 ends right after it starts.
@@ -635,7 +649,7 @@ struct QzMidiSequencer::Parser {
             // A track cut short ends at its last whole event, as players take such files.
         }
         releaseUntil(std::numeric_limits<std::uint64_t>::max());
-        track.endTick = std::max(tick, track.events.empty() ? 0 : track.events.back().tick);
+        track.endTick = std::max(tick, track.lastTick);
     }
 
     // FE 10 carries a text of its own length; 12 to 15 are branch and loop marks of fixed size.
@@ -686,7 +700,8 @@ struct QzMidiSequencer::Parser {
         return result;
     }
 
-    // Times every event in seconds and merges the tracks; answers the song's length.
+    // Answers the song's length. With events kept, also times each in seconds and merges the tracks
+    // into `out`.
     double time(std::vector<Event>& out) const {
         double length = 0;
         double start = 0;
@@ -733,24 +748,37 @@ bool QzMidiSequencer::loadMIDI(const std::uint8_t* data, std::size_t size) {
     position_ = 0;
     cursor_ = 0;
     ended_ = false;
+    file_ = {};
     try {
-        Parser parser(payload_, songNum_);
+        Parser parser(nullptr, songNum_);
         parser.parse({data, size});
-        length_ = parser.time(events_);
+        std::vector<Event> none;
+        length_ = parser.time(none);
         title_ = std::move(parser.title);
         songs_ = parser.songs;
+        file_ = {data, size};
+        loadedSong_ = songNum_;
         return true;
     } catch (const BadFile& error) {
         error_ = error.what();
     } catch (const std::bad_alloc&) {
         error_ = "memoria esaurita";
     }
-    events_.clear();
-    payload_.clear();
     return false;
 }
 
+void QzMidiSequencer::readEvents() {
+    if (file_.empty()) {
+        return;
+    }
+    Parser parser(&payload_, loadedSong_);
+    parser.parse(file_);
+    parser.time(events_);
+    file_ = {};
+}
+
 double QzMidiSequencer::seek(double seconds, double granularity) {
+    readEvents();
     position_ = std::max(seconds, 0.0);
     cursor_ = 0;
     ended_ = false;
@@ -767,6 +795,7 @@ double QzMidiSequencer::seek(double seconds, double granularity) {
 }
 
 double QzMidiSequencer::Tick(double seconds, double granularity) {
+    readEvents();
     position_ += seconds;
     return advance(granularity);
 }

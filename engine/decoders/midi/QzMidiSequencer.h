@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,9 @@ public:
     void setInterface(const BW_MidiRtInterface* callbacks) { rt_ = callbacks; }
     // The song that the next loadMIDI reads from a file holding several (XMI); 0 for the others.
     void setSongNum(int song) { songNum_ = song; }
-    // Parses the whole file and rewinds to its start. On failure the sequencer holds no song and
-    // getErrorString says why.
+    // Reads the whole file for its length, title and songs, and rewinds to its start; its events are
+    // read from the same bytes at the first seek or Tick, so those stay unchanged and alive while the
+    // song is played. On failure the sequencer holds no song and getErrorString says why.
     bool loadMIDI(const std::uint8_t* data, std::size_t size);
     const std::string& getErrorString() const { return error_; }
     // Raw bytes of the first track's name, empty when there is none.
@@ -82,6 +84,9 @@ private:
         std::uint8_t data2 = 0;
     };
 
+    // Reading the length alone keeps no event: opening a file for its details then costs no event
+    // list, nor a sort of it.
+    void readEvents();
     double advance(double granularity);
     void dispatch(const Event& event, bool seeking) const;
 
@@ -90,6 +95,8 @@ private:
     int songs_ = 0;
     std::string error_;
     std::string title_;
+    std::span<const std::uint8_t> file_; // the loaded song's bytes until its events are read
+    int loadedSong_ = 0;
     std::vector<Event> events_;
     std::vector<std::uint8_t> payload_;
     double length_ = 0;

@@ -18,7 +18,8 @@ namespace {
 void discardLog(void*, int, const char*, std::va_list) {}
 
 LazyLibrary& libraries() {
-    static LazyLibrary opened("FFmpeg", {kAvutilSoname, kSwresampleSoname, kAvcodecSoname, kAvformatSoname});
+    static LazyLibrary& opened =
+        LazyLibrary::kept("FFmpeg", {kAvutilSoname, kSwresampleSoname, kAvcodecSoname, kAvformatSoname});
     return opened;
 }
 

@@ -49,17 +49,28 @@ bool adtsSync(Bytes bytes, std::size_t offset) {
 }
 
 // The ADTS probe scores 50 or more only for frames from the very start, or for more than 100 frames
-// in a row somewhere, each of which begins with a sync word.
+// in a row somewhere: each begins with a sync word and the next one lies where its length field says.
+// Sync words scattered through sample data, as modules hold them, make no such run.
 bool mayBeAdts(Bytes bytes) {
     if (adtsSync(bytes, 0)) {
         return true;
     }
     constexpr int kLongRun = 101;
-    int syncs = 0;
-    for (std::size_t offset = 0; offset + 7 < bytes.size() && syncs < kLongRun; ++offset) {
-        syncs += adtsSync(bytes, offset) ? 1 : 0;
+    const std::size_t end = bytes.size() < 7 ? 0 : bytes.size() - 7;
+    for (std::size_t start = 0; start < end; ++start) {
+        int frames = 0;
+        for (std::size_t offset = start; offset < end && frames < kLongRun && adtsSync(bytes, offset); ++frames) {
+            const auto length = static_cast<std::size_t>((bigEndian(bytes, offset + 3, 4) >> 13) & 0x1fff);
+            if (length < 7) {
+                break;
+            }
+            offset += std::min(length, end - offset);
+        }
+        if (frames >= kLongRun) {
+            return true;
+        }
     }
-    return syncs >= kLongRun;
+    return false;
 }
 
 bool isMovBox(std::uint64_t tag) {

@@ -16,7 +16,7 @@
 namespace qz::mgba {
 
 LazyLibrary& library() {
-    static LazyLibrary opened("mGBA", {kMgbaSoname});
+    static LazyLibrary& opened = LazyLibrary::kept("mGBA", {kMgbaSoname});
     return opened;
 }
 

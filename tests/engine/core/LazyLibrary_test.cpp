@@ -4,12 +4,16 @@
 #include <zlib.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace qz {
 namespace {
 
+// Objects made by a library are released through it during exit, so nothing may ever destroy one.
+static_assert(!std::is_destructible_v<LazyLibrary>);
+
 TEST(LazyLibrary, AMissingLibraryFailsEveryTimeWithItsNameAndTheLoadersReason) {
-    LazyLibrary library("Prova", {"libz.so.1", "libquaverlark-nessuna.so.7"});
+    static LazyLibrary& library = LazyLibrary::kept("Prova", {"libz.so.1", "libquaverlark-nessuna.so.7"});
     EXPECT_TRUE(library.error().empty());
     EXPECT_FALSE(library.load());
     const std::string message = library.error();
@@ -26,7 +30,7 @@ TEST(LazyLibrary, AMissingLibraryFailsEveryTimeWithItsNameAndTheLoadersReason) {
 }
 
 TEST(LazyLibrary, FunctionsComeFromTheOpenedLibraryAndAMissingOneIsNamed) {
-    LazyLibrary library("zlib", {"libz.so.1"});
+    static LazyLibrary& library = LazyLibrary::kept("zlib", {"libz.so.1"});
     const auto version = library.function<decltype(&::zlibVersion)>("zlibVersion");
     EXPECT_TRUE(library.load());
     EXPECT_TRUE(library.error().empty());

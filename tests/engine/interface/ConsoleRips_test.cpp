@@ -102,15 +102,21 @@ TEST_F(ConsoleRips, AProgramThatCrashesTheEmulatorEndsOnlyItsOwnTrack) {
     EXPECT_EQ(status().state, 1);
 }
 
-// A hostile program of the QSF, SNDH and AY backends, played through the engine as the application
-// plays it: its track ends by itself, and the next file, played after it, is heard.
-TEST_F(ConsoleRips, HostileQsfSndhAndAyProgramsEndOnlyTheirOwnTrack) {
+// A hostile program of each of the other backends that run a rip's machine code, played through the
+// engine as the application plays it: its track ends by itself, and the next file, played after it,
+// is heard.
+TEST_F(ConsoleRips, AHostileProgramOfEachRipBackendEndsOnlyItsOwnTrack) {
     const struct {
         const char* backend;
         const char* name;
         std::vector<std::uint8_t> hostile;
         std::vector<std::uint8_t> next;
     } cases[] = {
+        {"gsf", "jump.gsf",
+         test::makeXsf(
+             0x22, test::gsfSection(0x08000000, 0x08000000, test::assembleArm("ldr r0, =0xDEAD0000\n bx r0\n .pool\n")),
+             "length=1\nfade=0\n"),
+         test::gbaTones()},
         {"qsf", "loop.qsf",
          test::makeXsf(0x41,
                        test::joined({test::qsfRecord("Z80", 0, {0xF3, 0x18, 0xFE}), // DI; JR $

@@ -119,6 +119,19 @@ Played playAll(const Bytes& file, int song = 0) {
     return {recorder.lines(), sequencer.timeLength(), sequencer.getMusicTitle()};
 }
 
+// The MIDI files of a real game's music set.
+std::vector<std::filesystem::path> realMidiFiles() {
+    const auto folder =
+        test::fixture("openttd-openmsx/usr/share/games/openttd/baseset/openmsx/tttheme2.mid").parent_path();
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".mid") {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
 TEST(QzMidiSequencer, EachFormatPlaysLikeItsStandardTwin) {
     struct Case {
         const char* format;
@@ -178,6 +191,9 @@ TEST(QzMidiSequencer, XmiSongsAreSeparate) {
     EXPECT_EQ(sequencer.getSongsCount(), 1);
 }
 
+// The length is known from reading the file for its details alone, before any event is played: the
+// data sheet's sum of each tick's tempo over ticks per quarter note (or ticks over the SMPTE rate) up
+// to the end of the longest track. Playing the song through agrees with it.
 TEST(QzMidiSequencer, TempoMapAndSmpteTiming) {
     struct Case {
         const char* label;
@@ -191,14 +207,124 @@ TEST(QzMidiSequencer, TempoMapAndSmpteTiming) {
         {"29.97 fps", smf(0, 0xE301, {"00 90 3C 64 1D FF 2F 00"}), 29 / 29.97},
         {"end marker later than the last note", smf(0, 96, {"00 90 3C 64 60 80 3C 00 83 00 FF 2F 00"}), 2.5},
         {"nothing but an end", smf(0, 96, {"00 FF 2F 00"}), 0.0},
+        {"type 0, tempo halved after 96 ticks",
+         smf(0, 96, {"00 90 3C 64 60 FF 51 03 0F 42 40 60 80 3C 00 00 FF 2F 00"}), 0.5 + 1.0},
+        {"type 1, tempos in the second track time the first",
+         smf(1, 96,
+             {"00 90 3C 64 83 00 80 3C 00 00 FF 2F 00", "30 FF 51 03 03 D0 90 30 FF 51 03 0F 42 40 00 FF 2F 00"}),
+         48 * 0.5 / 96 + 48 * 0.25 / 96 + 288 * 1.0 / 96},
+        {"type 1, the longest track is not the last",
+         smf(1, 48, {"00 90 3C 64 81 10 80 3C 00 00 FF 2F 00", "00 91 3C 64 30 81 3C 00 00 FF 2F 00"}), 144 * 0.5 / 48},
+        {"type 2, each part on its own tempo map", test::smf2File(), 120 * 0.25 / 120 + 120 * 0.5 / 120},
+        {"SMPTE 24 fps, 4 ticks a frame, tempo ignored",
+         smf(1, 0xE804, {"00 FF 51 03 0F 42 40 00 FF 2F 00", "00 90 3C 64 81 40 80 3C 00 00 FF 2F 00"}), 192 / 96.0},
+        {"running status over notes and a meta event",
+         smf(0, 96, {"00 90 3C 64 30 3E 64 00 FF 01 01 'x' 30 3C 00 30 3E 00 00 FF 2F 00"}), 144 * 0.5 / 96},
+        {"track cut inside an event: its last delta still counts", smf(0, 96, {"00 90 3C 64 60 80 3C 00 60 90 3E"}),
+         192 * 0.5 / 96},
+        {"XMI note held past the end marker", test::xmi({test::xmiSong("90 3C 64 83 60 1E FF 2F 00")}), 480 / 120.0},
     };
     for (const Case& c : cases) {
         QzMidiSequencer sequencer;
+        Recorder recorder;
+        sequencer.setInterface(recorder.table());
         ASSERT_TRUE(sequencer.loadMIDI(c.file.data(), c.file.size())) << c.label;
+        EXPECT_NEAR(sequencer.timeLength(), c.length, 1e-9) << c.label;
+        recorder.play(sequencer);
+        const double lastEvent = recorder.entries().empty() ? 0.0 : recorder.entries().back().first;
+        EXPECT_LE(lastEvent, c.length + 1e-9) << c.label;
         EXPECT_NEAR(sequencer.timeLength(), c.length, 1e-9) << c.label;
     }
     const Played changed = playAll(cases[0].file);
     EXPECT_EQ(changed.lines.back(), "1.500000000 offv 0 60 0");
+}
+
+// Every real file lasts as long as its tempo map says, read by a reader of well-formed files of its own.
+TEST(QzMidiSequencer, RealFilesLastAsLongAsTheirTempoMapSays) {
+    struct Reader {
+        const Bytes& bytes;
+        std::size_t at = 0;
+        std::uint32_t vlq() {
+            std::uint32_t value = 0;
+            std::uint8_t b = 0;
+            do {
+                b = bytes.at(at++);
+                value = value << 7 | (b & 0x7F);
+            } while ((b & 0x80) != 0);
+            return value;
+        }
+        std::uint32_t be(int count) {
+            std::uint32_t value = 0;
+            for (int i = 0; i < count; ++i) {
+                value = value << 8 | bytes.at(at++);
+            }
+            return value;
+        }
+    };
+    const auto expectedLength = [](const Bytes& bytes) {
+        Reader in{bytes, 8};
+        EXPECT_NE(in.be(2), 2u); // a type 2 file plays its tracks one after another
+        in.be(2);
+        const std::uint32_t division = in.be(2);
+        std::map<std::uint64_t, std::uint32_t> tempos; // tick -> tempo; a later track's change wins
+        std::uint64_t end = 0;
+        while (in.at + 8 <= bytes.size()) {
+            const std::uint32_t id = in.be(4);
+            const std::size_t stop = in.at + 4 + in.be(4);
+            if (id != 0x4D54726B) { // not "MTrk"
+                in.at = stop;
+                continue;
+            }
+            std::uint64_t tick = 0;
+            std::uint8_t status = 0;
+            while (in.at < stop) {
+                tick += in.vlq();
+                std::uint8_t first = bytes.at(in.at++);
+                if (first == 0xFF) {
+                    const std::uint8_t type = bytes.at(in.at++);
+                    const std::uint32_t length = in.vlq();
+                    if (type == 0x51) {
+                        tempos[tick] = bytes.at(in.at) << 16 | bytes.at(in.at + 1) << 8 | bytes.at(in.at + 2);
+                    }
+                    in.at += length;
+                    if (type == 0x2F) {
+                        break;
+                    }
+                } else if (first == 0xF0 || first == 0xF7) {
+                    in.at += in.vlq();
+                } else {
+                    if (first >= 0x80) {
+                        status = first;
+                        ++in.at;
+                    }
+                    const bool oneByte = (status >> 4) == 0xC || (status >> 4) == 0xD;
+                    in.at += oneByte ? 0 : 1;
+                }
+            }
+            end = std::max(end, tick);
+            in.at = stop;
+        }
+        double seconds = 0;
+        std::uint64_t from = 0;
+        std::uint32_t tempo = 500000;
+        for (const auto& [tick, next] : tempos) {
+            if (tick >= end) {
+                break;
+            }
+            seconds += static_cast<double>(tick - from) * tempo / division / 1e6;
+            from = tick;
+            tempo = next;
+        }
+        return seconds + static_cast<double>(end - from) * tempo / division / 1e6;
+    };
+    const std::vector<std::filesystem::path> files = realMidiFiles();
+    ASSERT_GE(files.size(), 20u);
+    for (const std::filesystem::path& path : files) {
+        const Bytes bytes = test::readBytes(path);
+        QzMidiSequencer sequencer;
+        ASSERT_TRUE(sequencer.loadMIDI(bytes.data(), bytes.size())) << path;
+        EXPECT_NEAR(sequencer.timeLength(), expectedLength(bytes), 1e-9) << path;
+    }
 }
 
 // Hundreds of thousands of one-event tracks: each plays once, in track order.
@@ -419,25 +545,20 @@ TEST(QzMidiSequencer, RefusesWhatItCannotRead) {
 
 // Every real file plays to its end, and a seek into its middle goes on exactly as playing through.
 TEST(QzMidiSequencer, RealFilesPlayAndSeekConsistently) {
-    const auto folder =
-        test::fixture("openttd-openmsx/usr/share/games/openttd/baseset/openmsx/tttheme2.mid").parent_path();
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".mid") {
-            continue;
-        }
-        ++files;
-        const Bytes bytes = test::readBytes(entry.path());
+    const std::vector<std::filesystem::path> files = realMidiFiles();
+    ASSERT_GE(files.size(), 20u);
+    for (const std::filesystem::path& path : files) {
+        const Bytes bytes = test::readBytes(path);
         QzMidiSequencer sequencer;
         Recorder recorder;
         sequencer.setInterface(recorder.table());
-        ASSERT_TRUE(sequencer.loadMIDI(bytes.data(), bytes.size())) << entry.path();
+        ASSERT_TRUE(sequencer.loadMIDI(bytes.data(), bytes.size())) << path;
         const double length = sequencer.timeLength();
-        EXPECT_GT(length, 10.0) << entry.path();
+        EXPECT_GT(length, 10.0) << path;
         recorder.play(sequencer);
         const auto full = recorder.entries();
-        EXPECT_GT(full.size(), 100u) << entry.path();
-        EXPECT_LE(full.back().first, length + 1e-9) << entry.path();
+        EXPECT_GT(full.size(), 100u) << path;
+        EXPECT_LE(full.back().first, length + 1e-9) << path;
 
         const double middle = length / 2;
         recorder.clear();
@@ -454,9 +575,8 @@ TEST(QzMidiSequencer, RealFilesPlayAndSeekConsistently) {
             }
         }
         std::vector<std::string> after = recorder.lines(false);
-        EXPECT_EQ(after, expected) << entry.path();
+        EXPECT_EQ(after, expected) << path;
     }
-    EXPECT_GE(files, 20);
 }
 
 } // namespace

@@ -110,11 +110,45 @@ TEST(FfmpegSignatures, HandMadeStartsAgreeWithFfmpeg) {
     EXPECT_FALSE(quickLook("tagged.m4a", cases[12].second));
 }
 
+// ADTS frames of 16 bytes, each header's length field pointing at the next.
+Bytes adtsFrames(int count) {
+    Bytes frames;
+    for (int i = 0; i < count; ++i) {
+        const Bytes frame = {0xff, 0xf1, 0x50, 0x80, 0x02, 0x1f, 0xfc, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    return frames;
+}
+
+// Away from the start FFmpeg takes ADTS only after more than 100 frames in a row, each found where
+// the one before says it ends; sync words strewn about without such a run do not count.
+TEST(FfmpegSignatures, AdtsAwayFromTheStartNeedsARunOfFrames) {
+    const Bytes lead = test::junk(100, 21);
+    const Bytes run = joined(lead, adtsFrames(120));
+    ASSERT_TRUE(ffmpegNamesAContainer("a.bin", run));
+    expectSameAnswer("a.bin", run);
+
+    // The same sync words, 200 of them, each followed by six bytes that are no frame's length.
+    Bytes strewn = lead;
+    for (int i = 0; i < 200; ++i) {
+        const Bytes word = {0xff, 0xf1, 0x50, 0x80, 0x00, 0x00, 0x00};
+        strewn.insert(strewn.end(), word.begin(), word.end());
+        const Bytes gap = test::junk(30, static_cast<unsigned>(100 + i));
+        strewn.insert(strewn.end(), gap.begin(), gap.end());
+    }
+    ASSERT_FALSE(ffmpegNamesAContainer("a.bin", strewn));
+    expectSameAnswer("a.bin", strewn);
+    EXPECT_FALSE(quickLook("a.bin", strewn));
+}
+
 // The quick look's worth: what a music folder mostly holds never reaches FFmpeg's full probe.
 TEST(FfmpegSignatures, OtherFilesAreTurnedAwayWithoutFfmpeg) {
     const std::vector<std::pair<std::string, Bytes>> files = {
         {"music.mod",
          test::readBytes(test::fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/area2-game.mod"))},
+        // Its samples hold 184 ADTS sync words, none of them in a run of frames.
+        {"samples.mod",
+         test::readBytes(test::fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/tecnoballz.mod"))},
         {"music.s3m", test::readBytes(test::fixture("pathogen/usr/share/pathogen/music.s3m"))},
         {"song.mid",
          test::readBytes(test::fixture("openttd-openmsx/usr/share/games/openttd/baseset/openmsx/keep_on_rolling.mid"))},
