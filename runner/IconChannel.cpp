@@ -12,7 +12,12 @@ IconChannel::IconChannel(embed::BinaryMessenger& messenger, QWidget& window)
             result.notImplemented();
             return;
         }
-        window_.setWindowIcon(skinIcon(*skin == "retro"));
+        // The window system is handed every size again at each change: at start the skin is
+        // usually the one the window already shows.
+        const QIcon& icon = skinIcon(*skin == "retro");
+        if (window_.windowIcon().cacheKey() != icon.cacheKey()) {
+            window_.setWindowIcon(icon);
+        }
         result.success();
     });
 }

@@ -110,8 +110,12 @@ const QIcon& skinIcon(bool retro) {
         }
         return icon;
     };
-    // Never destroyed: pixmaps must not outlive the QGuiApplication.
+    // Each drawn the first time it is asked for, since most runs show one skin only. Never destroyed:
+    // pixmaps must not outlive the QGuiApplication.
+    if (retro) {
+        static const QIcon* pixel = new QIcon(make(retroIconImage));
+        return *pixel;
+    }
     static const QIcon* modern = new QIcon(make(modernIconImage));
-    static const QIcon* pixel = new QIcon(make(retroIconImage));
-    return retro ? *pixel : *modern;
+    return *modern;
 }

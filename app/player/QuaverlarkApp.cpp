@@ -10,6 +10,18 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLibraryInfo>
+#include <QtDebug>
+
+namespace {
+
+// Before a skin's view is made, so that its texts are laid out in its own faces.
+void registerFontsOf(Skin skin) {
+    for (const QString& face : registerSkinFonts(bundledFontFolder(), skin)) {
+        qWarning().noquote() << QStringLiteral("quaverlark: cannot load the font ") + face;
+    }
+}
+
+} // namespace
 
 QuaverlarkApp::QuaverlarkApp(std::unique_ptr<PlayerController> controller, std::unique_ptr<Updates> updates)
     : updates_(updates.release()), controller_(std::move(controller)), locale_(resolveLocale(controller_->language())),
@@ -22,6 +34,7 @@ QuaverlarkApp::QuaverlarkApp(std::unique_ptr<PlayerController> controller, std::
     showLocale();
     connect(controller_.get(), &PlayerController::changed, this, &QuaverlarkApp::followLanguage);
     connect(controller_.get(), &PlayerController::changed, this, &QuaverlarkApp::followSkin);
+    registerFontsOf(skin_);
     skinView_ = ::skinView(skin_, *controller_).release();
     skinView_->setParent(this);
     skinView_->setGeometry(rect());
@@ -60,6 +73,7 @@ void QuaverlarkApp::followSkin() {
     }
     skin_ = controller_->skin();
     QWidget* old = skinView_;
+    registerFontsOf(skin_);
     skinView_ = ::skinView(skin_, *controller_).release();
     skinView_->setParent(this);
     skinView_->setGeometry(rect());

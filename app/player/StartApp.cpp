@@ -8,7 +8,6 @@
 #include "core/FfiLibraryStore.h"
 #include "core/FfiPlayerCore.h"
 #include "embed/ViewHost.h"
-#include "skins/AppFonts.h"
 #include "update/Updates.h"
 
 #include <QSystemTrayIcon>
@@ -61,9 +60,6 @@ std::unique_ptr<QuaverlarkApp> startPlayer(embed::BinaryMessenger& messenger, co
 } // namespace
 
 void startApp(embed::ViewHost& host, embed::BinaryMessenger& messenger, const UpdaterFactory& makeUpdater) {
-    for (const QString& face : registerAppFonts(bundledFontFolder())) {
-        qWarning().noquote() << QStringLiteral("quaverlark: cannot load the font ") + face;
-    }
     std::unique_ptr<QuaverlarkApp> app;
     try {
         // Made inside, so that a failure destroys the engine (its thread and the audio device) and

@@ -46,6 +46,22 @@ QStringList registerAppFonts(const QString& folder) {
     return failed;
 }
 
+QStringList registerSkinFonts(const QString& folder, Skin skin) {
+    static QStringList registered;
+    const QStringList packages =
+        skin == Skin::modern
+            ? QStringList{QStringLiteral("sora")}
+            : QStringList{QStringLiteral("pixelify-sans"), QStringLiteral("silkscreen"), QStringLiteral("vt323")};
+    QStringList failed;
+    for (const QString& package : packages) {
+        if (!registered.contains(package)) {
+            registered.push_back(package);
+            failed += registerAppFonts(folder + QLatin1Char('/') + package);
+        }
+    }
+    return failed;
+}
+
 void setHanFacesFor(const QString& language) {
     // Qt 6.4 keys the fonts it caches by the number of extra families, not by their names: the two
     // lists differ in length so that neither language gets the other's cached faces.

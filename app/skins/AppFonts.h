@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Skin.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,10 @@ QString bundledFontFolder();
 // Registers every face below the folder with the application and maps the skins' family names.
 // Returns the files that could not be registered. UI thread, after the QApplication exists.
 QStringList registerAppFonts(const QString& folder);
+
+// registerAppFonts for the bundled faces the skin draws with, below the folder, each package once: the
+// other skin's faces wait until it is first shown, which spares the start registering them. UI thread.
+QStringList registerSkinFonts(const QString& folder, Skin skin);
 
 // Chinese and Japanese write many of the same characters in different forms, and Qt falls back to the
 // forms of the desktop's locale. The app's language picks the faces tried after each family: Noto Sans

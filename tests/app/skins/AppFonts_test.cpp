@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
@@ -61,6 +62,26 @@ TEST(AppFonts, EverySkinFamilyAndWeightResolvesToItsExactFace) {
         EXPECT_EQ(resolved.familyName().toLower(), expected.familyName().toLower());
         EXPECT_EQ(resolved.styleName(), expected.styleName());
         EXPECT_EQ(resolved.fontTable("head"), expected.fontTable("head"));
+    }
+}
+
+// A skin's own faces come at its first showing; the other skin's wait for that skin.
+TEST(AppFonts, EachSkinRegistersItsOwnFacesWhenFirstShown) {
+    const auto known = [](const QString& family) { return QFontDatabase::families().contains(family); };
+    const QStringList pixelFaces = {QStringLiteral("VT323"), QStringLiteral("Silkscreen"),
+                                    QStringLiteral("Pixelify Sans")};
+    ASSERT_FALSE(known(QStringLiteral("Sora")));
+    for (const QString& family : pixelFaces) {
+        ASSERT_FALSE(known(family)) << family.toStdString();
+    }
+    ASSERT_TRUE(registerSkinFonts(bundled, Skin::modern).isEmpty());
+    EXPECT_TRUE(known(QStringLiteral("Sora")));
+    for (const QString& family : pixelFaces) {
+        EXPECT_FALSE(known(family)) << family.toStdString();
+    }
+    ASSERT_TRUE(registerSkinFonts(bundled, Skin::retro).isEmpty());
+    for (const QString& family : pixelFaces) {
+        EXPECT_TRUE(known(family)) << family.toStdString();
     }
 }
 
