@@ -147,20 +147,14 @@ Library::Library(const fs::path& path) : path_(path) {
     if (stored < schemaVersion) {
         exec(db_.get(), "PRAGMA user_version = 2");
     }
-    {
-        Statement dataVersion(db_.get(), "PRAGMA data_version");
-        preloadVersion_ = dataVersion.step() ? dataVersion.integer(0) : 0;
-    }
-    preloaded_ = std::async(std::launch::async, [path = path_] {
-        const Connection db = openDatabase(path);
-        exec(db.get(), scanCacheSize);
-        TrackIndex index;
-        index.load(db.get());
-        return index;
-    });
-    // The preloaded index stands in for the first reading, as of this data version.
+    Statement dataVersion(db_.get(), "PRAGMA data_version");
+    startPreload(dataVersion.step() ? dataVersion.integer(0) : 0);
+    // The preloaded index stands in for the first reading.
     reloadIndex_ = false;
-    indexVersion_ = preloadVersion_;
+}
+
+Library::~Library() {
+    closing_ = true;
 }
 
 std::string Library::setting(std::string_view key) const {

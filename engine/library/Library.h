@@ -63,6 +63,8 @@ public:
 
     // Opens or creates the database and brings its schema to version 2; refuses a newer one.
     explicit Library(const std::filesystem::path& path);
+    // Stops reading the index in the background rather than waiting for all of it.
+    ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
@@ -108,8 +110,11 @@ public:
 private:
     // Callers hold mutex_.
     void requirePlaylist(std::int64_t id) const;
-    // Brings index_ in line with the table. Callers hold mutex_, inside a read transaction.
-    void syncIndex() const;
+    // Brings index_ in line with the table, or starts reading it whole again in the background and
+    // returns false: the table answers until then. Callers hold mutex_, inside a read transaction.
+    bool syncIndex() const;
+    // Reads the whole index on a connection of its own, as of the main connection's data version.
+    void startPreload(std::int64_t version) const;
     // Whether the preloaded index is still being read: until it is, the table answers the queries,
     // which takes a few of its scans instead of a wait for the whole index.
     bool indexPending() const;
@@ -130,11 +135,12 @@ private:
     mutable std::vector<std::string> changedRefs_;
     mutable bool reloadIndex_ = true;
     bool scanning_ = false;
-    // The index as a connection of its own reads it from the moment the library opens, so that no
-    // query waits for all of it; taken once it is ready, under mutex_, when nothing was written since
-    // the main connection's data version was preloadVersion_.
+    // The index as a connection of its own reads it, from the moment the library opens and whenever
+    // it has to be read again, so that no query waits for all of it; taken once it is ready, under
+    // mutex_, as of the main connection's data version preloadVersion_.
+    std::atomic<bool> closing_{false};
     mutable std::future<TrackIndex> preloaded_;
-    std::int64_t preloadVersion_ = 0;
+    mutable std::int64_t preloadVersion_ = 0;
 };
 
 } // namespace qz

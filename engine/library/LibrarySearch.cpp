@@ -28,7 +28,7 @@ void Library::noteChangedTracks(std::vector<std::string> refs) {
     changedRefs_.insert(changedRefs_.end(), std::make_move_iterator(refs.begin()), std::make_move_iterator(refs.end()));
 }
 
-void Library::syncIndex() const {
+bool Library::syncIndex() const {
     std::vector<std::string> changed;
     bool reload = false;
     bool scanning = false;
@@ -45,22 +45,46 @@ void Library::syncIndex() const {
         version.step();
         const std::int64_t current = version.integer(0);
         if (preloaded_.valid()) {
-            // Written since it was read, by this connection or another: it is read again below.
-            const bool taken = takePreloaded();
-            reload = reload || !taken || !changed.empty() || current != preloadVersion_;
+            if (!takePreloaded()) {
+                // Its connection failed: the main one reads the index instead.
+                index_.load(db_.get());
+                indexVersion_ = current;
+                return true;
+            }
+            // Read after the main connection saw preloadVersion_: what was written since, the checks
+            // below catch up with, and rows it already holds are read again unchanged.
+            indexVersion_ = preloadVersion_;
         }
         // Another connection wrote: this library's scan reported its rows, anything else is read again.
         if (reload || (current != indexVersion_ && !scanning)) {
-            index_.load(db_.get());
-        } else if (!changed.empty()) {
+            startPreload(current);
+            return false;
+        }
+        if (!changed.empty()) {
             index_.refresh(db_.get(), changed);
         }
         indexVersion_ = current;
+        return true;
     } catch (...) {
         std::lock_guard lock(changesMutex_);
         reloadIndex_ = true;
         throw;
     }
+}
+
+void Library::startPreload(std::int64_t version) const {
+    preloadVersion_ = version;
+    preloaded_ = std::async(std::launch::async, [path = path_, closing = &closing_] {
+        const Connection db = openDatabase(path);
+        exec(db.get(), scanCacheSize);
+        // A library closed meanwhile ends the reading at its next few thousand steps.
+        sqlite3_progress_handler(
+            db.get(), 4096, [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(closing));
+        TrackIndex index;
+        index.load(db.get());
+        return index;
+    });
 }
 
 bool Library::indexPending() const {
@@ -72,17 +96,16 @@ bool Library::takePreloaded() const {
         index_ = preloaded_.get();
         return true;
     } catch (const std::exception&) {
-        return false; // its connection failed: the main one reads the index instead
+        return false;
     }
 }
 
 LibrarySearchResult Library::search(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
-    if (indexPending()) {
+    if (indexPending() || !syncIndex()) {
         return SqlSearch(db_.get()).search(query);
     }
-    syncIndex();
     LibrarySearchResult result;
     std::vector<std::string> refs;
     result.total = index_.page(query, refs);
@@ -100,20 +123,18 @@ LibrarySearchResult Library::search(const LibraryQuery& query) const {
 LibraryFacetCounts Library::facets(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
-    if (indexPending()) {
+    if (indexPending() || !syncIndex()) {
         return SqlSearch(db_.get()).facets(query);
     }
-    syncIndex();
     return index_.facets(query);
 }
 
 std::vector<LibraryFacet> Library::folders(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
-    if (indexPending()) {
+    if (indexPending() || !syncIndex()) {
         return SqlSearch(db_.get()).folders(query);
     }
-    syncIndex();
     return index_.folders(query);
 }
 

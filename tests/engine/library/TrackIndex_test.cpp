@@ -221,6 +221,35 @@ TEST(TrackIndex, ALibraryAnswersAsItsIndexFromTheMomentItOpens) {
     }
 }
 
+// Another connection's writes are in the very next answers, while the index is read again, and in
+// those after it: each of them the answer of an index read afresh.
+TEST(TrackIndex, ALibraryAnswersAsAFreshIndexRightAfterEachWrite) {
+    std::mt19937 random(17);
+    TempDir dir;
+    qz::Library library(dir.path() / "library.db");
+    RowWriter rows(dir.path() / "library.db");
+    int next = 0;
+    for (; next < 3000; ++next) {
+        rows.add(randomTrack(random, next));
+    }
+    rows.commit();
+    // Writes close together and far apart, so that one comes while the index is still being read.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        qz::exec(rows.db(), round % 2 == 0 ? "DELETE FROM tracks WHERE rowid % 4 = 0"
+                                           : "UPDATE tracks SET title = title || ' ka' WHERE rowid % 3 = 1");
+        for (int i = 0; i < 200; ++i, ++next) {
+            rows.add(randomTrack(random, next));
+        }
+        rows.commit();
+        qz::TrackIndex fresh;
+        fresh.load(rows.db());
+        for (int i = 0; i < (round < 3 ? 2 : 40); ++i) {
+            expectSameAsIndex(fresh, library, randomQuery(random));
+        }
+    }
+}
+
 TEST(TrackIndex, RefreshedRowsAnswerAsTheTableDoes) {
     std::mt19937 random(11);
     TempDir dir;
@@ -305,7 +334,10 @@ TEST(TrackIndex, AScanThatAddsChangesAndRemovesKeepsTheAnswersRight) {
         return list;
     }();
     const auto expectRight = [&] {
+        qz::TrackIndex fresh;
+        fresh.load(reader.db());
         for (const qz::LibraryQuery& query : queries) {
+            expectSameAsIndex(fresh, library, query);
             expectSameAsSql(library, reader.db(), query);
         }
     };
