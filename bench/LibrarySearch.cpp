@@ -1,8 +1,8 @@
 // Search, facets and the folder listing over a library of 200,000 tracks, as the library page asks
 // them while the listener types. Targets in a Release build: a word search and a two-word search in
 // two platforms under 20 ms, the facets and the root's folders under 10 ms, opening a library and
-// answering its first search at once, and its first search a moment after opening, each under 100 ms,
-// the in-memory index under 100 MB.
+// answering its first search at once, its first search a moment after opening, and its first search
+// after another connection (a scan) wrote, each under 100 ms, the in-memory index under 100 MB.
 #include "library/Library.h"
 
 #include "engine/library/LibraryRows.h"
@@ -143,6 +143,37 @@ void searchAfterOpening(benchmark::State& state) {
     }
 }
 
+// Closing a library the moment it opened, while its index is still being read.
+void closeAtOpening(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<qz::Library>(fixture().dir.path() / "library.db");
+        state.ResumeTiming();
+        library.reset();
+    }
+}
+
+// The first search after a write to the table, as when a scan ends: the index read at opening is out
+// of date and has to be read again.
+void searchAfterChange(benchmark::State& state) {
+    qz::test::RowWriter writer(fixture().dir.path() / "library.db");
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = std::make_unique<qz::Library>(fixture().dir.path() / "library.db");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        benchmark::DoNotOptimize(library->search(query("zanro"))); // the preloaded index taken
+        const std::string ref = "/music/added/" + std::to_string(added++) + ".dat";
+        writer.add(qz::test::makeTrack(ref, "added", "zanro added"));
+        writer.commit();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(library->search(query("zanro")));
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
+    }
+}
+
 // What the index holds on the heap, its connection closed so that SQLite's page cache is not counted.
 void indexMemory(benchmark::State& state) {
     double bytes = 0;
@@ -173,6 +204,7 @@ BENCHMARK_CAPTURE(openAndSearch, twoWordsInTwoPlatforms, query("ka te", {"amiga"
     ->Iterations(5);
 BENCHMARK(openAndShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(searchAfterOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(closeAtOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(indexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(search, word, query("zanro"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(search, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))->Unit(benchmark::kMillisecond);
@@ -180,5 +212,8 @@ BENCHMARK_CAPTURE(facets, everything, query(""))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(facets, word, query("zanro"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(folders, root, query(""))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(folders, platform, query("", {}, "amiga"))->Unit(benchmark::kMillisecond);
+
+// Last: the rows it adds would change what the others read.
+BENCHMARK(searchAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 BENCHMARK_MAIN();
