@@ -8,6 +8,28 @@
 
 namespace qz {
 
+namespace {
+
+// The connection's scan cache size for as long as the object lives, and its own size again after.
+class ScanCache {
+public:
+    explicit ScanCache(sqlite3* db) : db_(db) {
+        Statement current(db_, "PRAGMA cache_size");
+        current.step();
+        restore_ = "PRAGMA cache_size = " + std::to_string(current.integer(0));
+        exec(db_, scanCacheSize);
+    }
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+    ~ScanCache() { sqlite3_exec(db_, restore_.c_str(), nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* db_;
+    std::string restore_;
+};
+
+} // namespace
+
 // The conditions of a query as SQL text with placeholders, and the values bound to them in order.
 class SqlSearch::Filter {
 public:
@@ -83,6 +105,7 @@ private:
 };
 
 LibrarySearchResult SqlSearch::search(const LibraryQuery& query) const {
+    const ScanCache cache(db_);
     Filter filter;
     filter.text(query.text);
     filter.oneOf("platform", query.platforms);
@@ -169,6 +192,7 @@ std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const Filter& f
 }
 
 LibraryFacetCounts SqlSearch::facets(const LibraryQuery& query) const {
+    const ScanCache cache(db_);
     Filter platformFilter;
     platformFilter.text(query.text);
     platformFilter.oneOf("format", query.formats);
@@ -183,6 +207,7 @@ LibraryFacetCounts SqlSearch::facets(const LibraryQuery& query) const {
 }
 
 std::vector<LibraryFacet> SqlSearch::folders(const LibraryQuery& query) const {
+    const ScanCache cache(db_);
     Filter filter;
     filter.text(query.text);
     filter.oneOf("platform", query.platforms);
