@@ -76,7 +76,7 @@ QPolygonF bandedTrace(const std::vector<float>& samples, int channel, const QSiz
 // How far from a segment its pixels may reach: the trace's hairlines about 2 px; the glow also through
 // the hairline's 4 px and the blur's three boxes at a quarter of the size, and the enlargement's filter.
 constexpr qreal traceReach = 3;
-constexpr qreal glowReach = 8 * glowScale;
+constexpr qreal glowReach = 5 * glowScale;
 
 // The runs of the trace that come within reach of the area: a segment farther away leaves none of
 // its pixels there. A view scrolled mostly out of sight draws only the little that shows. Each run
@@ -195,7 +195,7 @@ void ScopePainter::paintEvent(QPaintEvent* event) {
         frame_ = QImage(size(), QImage::Format_RGB32);
     }
     enlargeOnto(smallGlow(whole ? std::vector{points} : near(points, shown, glowReach), size()), glowScale,
-                Palette::well.rgb(), frame_);
+                Palette::well.rgb(), frame_, shown.top(), shown.bottom());
     painter.drawImage(QPointF(0, 0), frame_);
     drawTrace(painter, whole ? std::vector{points} : near(points, shown, traceReach), width());
 }
