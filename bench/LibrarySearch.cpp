@@ -1,8 +1,8 @@
 // Search, facets and the folder listing over a library of 200,000 tracks, as the library page asks
 // them while the listener types. Targets in a Release build: a word search and a two-word search in
 // two platforms under 20 ms, the facets and the root's folders under 10 ms, opening a library and
-// answering its first search at once under 1 s, its first search a moment after opening (as the
-// library page asks it once the window is up) under 100 ms, the in-memory index under 100 MB.
+// answering its first search at once, and its first search a moment after opening, each under 100 ms,
+// the in-memory index under 100 MB.
 #include "library/Library.h"
 
 #include "engine/library/LibraryRows.h"
@@ -58,7 +58,8 @@ struct Fixture {
         rows.commit();
         // As a library reopened after its scan: everything in the database file, nothing in the log.
         qz::exec(rows.db(), "PRAGMA wal_checkpoint(TRUNCATE)");
-        library.search({}); // reads the index in, which openAndSearch measures on its own
+        // This library opened on the empty table, so its first search reads the whole index in, here.
+        library.search({});
     }
 
     qz::test::TempDir dir;
@@ -101,11 +102,30 @@ void folders(benchmark::State& state, const qz::LibraryQuery& query) {
     }
 }
 
-// Opening and searching at once: the first search waits for the whole index.
-void openAndSearch(benchmark::State& state) {
+// Opening and searching at once, while the index is still being read. Closing is not timed: it waits
+// for that reading to end.
+void openAndSearch(benchmark::State& state, const qz::LibraryQuery& asked) {
     for (auto _ : state) {
-        qz::Library library{fixture().dir.path() / "library.db"};
-        benchmark::DoNotOptimize(library.search(query("zanro")));
+        auto library = std::make_unique<qz::Library>(fixture().dir.path() / "library.db");
+        benchmark::DoNotOptimize(library->search(asked));
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
+    }
+}
+
+// What the library page asks the moment the library opens: the root's folders, the first page and the
+// facets of an empty query.
+void openAndShowPage(benchmark::State& state) {
+    const qz::LibraryQuery everything = query("");
+    for (auto _ : state) {
+        auto library = std::make_unique<qz::Library>(fixture().dir.path() / "library.db");
+        benchmark::DoNotOptimize(library->folders(everything));
+        benchmark::DoNotOptimize(library->search(everything));
+        benchmark::DoNotOptimize(library->facets(everything));
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -144,7 +164,14 @@ void indexMemory(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(openAndSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(openAndSearch, word, query("zanro"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// A word no track holds: the whole table is read for the page as for the count.
+BENCHMARK_CAPTURE(openAndSearch, noMatch, query("qqqq"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(openAndSearch, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK(openAndShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(searchAfterOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(indexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(search, word, query("zanro"))->Unit(benchmark::kMillisecond);

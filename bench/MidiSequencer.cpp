@@ -1,5 +1,6 @@
 // Parse-and-play speed of the MIDI file sequencer on a dense real file, with callbacks that only
-// count: what a MIDI backend pays for sequencing, synthesis excluded.
+// count: what a MIDI backend pays for sequencing, synthesis excluded. And what reading a file's
+// details costs, as the library scan does for every MIDI file it finds.
 #include "decoders/midi/QzMidiSequencer.h"
 
 #include "support/Fixtures.h"
@@ -58,6 +59,31 @@ void parseAndPlay(benchmark::State& state) {
         benchmark::Counter(songSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(parseAndPlay)->Unit(benchmark::kMillisecond);
+
+// Length, title and song count of every file of a real music set, one load each.
+void readDetails(benchmark::State& state) {
+    const auto folder =
+        qz::test::fixture("openttd-openmsx/usr/share/games/openttd/baseset/openmsx/tttheme2.mid").parent_path();
+    std::vector<std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".mid") {
+            files.push_back(qz::test::readBytes(entry.path()));
+        }
+    }
+    for (auto _ : state) {
+        for (const auto& bytes : files) {
+            qz::QzMidiSequencer sequencer;
+            if (!sequencer.loadMIDI(bytes.data(), bytes.size())) {
+                state.SkipWithError(sequencer.getErrorString().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(sequencer.timeLength());
+        }
+    }
+    state.counters["files/s"] =
+        benchmark::Counter(static_cast<double>(files.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(readDetails)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

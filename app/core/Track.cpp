@@ -2,16 +2,23 @@
 
 #include "JsonFields.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const QString archiveMarker = QStringLiteral(" > ");
 const QString placeSeparator = QStringLiteral(" \u00B7 ");
 
+// By hand rather than with a regular expression: the views ask for file names at every poll.
 QStringList splitPath(const QString& path) {
-    static const QRegularExpression pathSeparators(QStringLiteral("[/\\\\]"));
-    return path.split(pathSeparators);
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i] == u'/' || path[i] == u'\\') {
+            parts.append(path.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(path.mid(start));
+    return parts;
 }
 
 } // namespace

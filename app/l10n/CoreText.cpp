@@ -51,6 +51,14 @@ QString coreMessage(const AppLocalizations& texts, const QString& error) {
     // The engine follows this one with the backends it tried and why each failed.
     if (error.startsWith(u"nessun backend è riuscito ad aprire il file"))
         return texts.coreUnsupportedFile();
+    // A system library that a backend opens when first needed: missing, or without a function.
+    static const QRegularExpression lacks(u"^(\\S+) non disponibile: manca (\\S+)$"_s);
+    if (const auto match = lacks.match(error); match.hasMatch())
+        return texts.coreSystemLibraryLacks(match.captured(1), match.captured(2));
+    static const QRegularExpression unavailable(u"^(\\S+) non disponibile: (.+)$"_s,
+                                                QRegularExpression::DotMatchesEverythingOption);
+    if (const auto match = unavailable.match(error); match.hasMatch())
+        return texts.coreSystemLibraryUnavailable(match.captured(1), match.captured(2));
     static const std::pair<QStringView, FixedText> exact[] = {
         // What the engine says when no backend claims the file at all.
         {u"formato non riconosciuto", &AppLocalizations::coreUnsupportedFile},

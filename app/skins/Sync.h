@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QWidget>
 
 #include <utility>
@@ -32,5 +33,13 @@ inline bool syncVisible(QWidget* view, bool shown) {
 inline void syncAccessibleName(QWidget* view, const QString& name) {
     if (view->accessibleName() != name) {
         view->setAccessibleName(name);
+    }
+}
+
+// Sets the stretch of the layout's item at the index only when it changes: QBoxLayout relays out the
+// whole window at every call, even for the stretch the item already has.
+inline void syncStretch(QBoxLayout* layout, int index, int stretch) {
+    if (layout->stretch(index) != stretch) {
+        layout->setStretch(index, stretch);
     }
 }

@@ -58,6 +58,11 @@ std::string lowerExtension(const std::filesystem::path& path) {
 }
 
 // A YM tune packed as an LHA level-0 archive: the Atari ST backend unpacks it itself.
+bool isPackedYm(const std::filesystem::path& path, std::span<const std::uint8_t> start) {
+    return lowerExtension(path) == ".ym" && start.size() >= 21 && start[0] != 0 &&
+           std::string_view(reinterpret_cast<const char*>(start.data()) + 2, 5) == "-lh5-" && start[20] == 0;
+}
+
 bool isPackedYm(const std::filesystem::path& path) {
     if (lowerExtension(path) != ".ym") {
         return false;
@@ -67,7 +72,7 @@ bool isPackedYm(const std::filesystem::path& path) {
     if (!in.read(header.data(), header.size())) {
         return false;
     }
-    return header[0] != 0 && std::string_view(header.data() + 2, 5) == "-lh5-" && header[20] == 0;
+    return isPackedYm(path, {reinterpret_cast<const std::uint8_t*>(header.data()), header.size()});
 }
 
 // The entry's relative path parts, or none when the entry is left out: a ".." part, an absolute
@@ -268,25 +273,13 @@ std::string tooLargeToExtract() {
     return "archivio troppo grande da estrarre (oltre 256 MiB per file o 1 GiB in tutto)";
 }
 
-std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
-                                            const std::optional<std::string>& folder, std::uint64_t budget) {
-    // A FIFO or a device would block the reader for ever; only regular files can be archives.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(archivePath, error) || isPackedYm(archivePath)) {
-        return std::nullopt;
-    }
-    const Utf8Locale names;
-    Reader reader(archive_read_new(), archive_read_free);
-    if (!reader) {
-        throw std::bad_alloc();
-    }
-    archive_read_support_filter_all(reader.get());
-    enableFormats(reader.get());
-    if (archive_read_open_filename(reader.get(), archivePath.c_str(), kBlock) != ARCHIVE_OK) {
-        return std::nullopt;
-    }
+namespace {
+
+// Extracts what the opened reader holds; none when it holds no archive.
+std::optional<ExtractedArchive> extractAll(archive* reader, const std::optional<std::string>& folder,
+                                           std::uint64_t budget) {
     archive_entry* header = nullptr;
-    int result = archive_read_next_header(reader.get(), &header);
+    int result = archive_read_next_header(reader, &header);
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
         return std::nullopt;
     }
@@ -298,22 +291,63 @@ std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archive
     std::vector<char> buffer(kBlock);
     while (true) {
         const std::uint64_t limit = std::min(kMaxUnpackedSize, budget - written);
-        Outcome outcome = extractEntry(reader.get(), header, guard.root, folder, limit, buffer);
+        Outcome outcome = extractEntry(reader, header, guard.root, folder, limit, buffer);
         if (outcome.entry) {
             entries.push_back(std::move(*outcome.entry));
             written += outcome.bytes;
         } else if (outcome.leftOut) {
             leftOut.push_back(std::move(*outcome.leftOut));
         }
-        result = archive_read_next_header(reader.get(), &header);
+        result = archive_read_next_header(reader, &header);
         if (result == ARCHIVE_EOF) {
             break;
         }
         if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
-            throw std::runtime_error("archivio danneggiato: " + errorText(reader.get()));
+            throw std::runtime_error("archivio danneggiato: " + errorText(reader));
         }
     }
     return ExtractedArchive(guard.release(), std::move(entries), written, std::move(leftOut));
+}
+
+Reader newReader() {
+    Reader reader(archive_read_new(), archive_read_free);
+    if (!reader) {
+        throw std::bad_alloc();
+    }
+    archive_read_support_filter_all(reader.get());
+    enableFormats(reader.get());
+    return reader;
+}
+
+} // namespace
+
+std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
+                                            const std::optional<std::string>& folder, std::uint64_t budget) {
+    // A FIFO or a device would block the reader for ever; only regular files can be archives.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(archivePath, error) || isPackedYm(archivePath)) {
+        return std::nullopt;
+    }
+    const Utf8Locale names;
+    const Reader reader = newReader();
+    if (archive_read_open_filename(reader.get(), archivePath.c_str(), kBlock) != ARCHIVE_OK) {
+        return std::nullopt;
+    }
+    return extractAll(reader.get(), folder, budget);
+}
+
+std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
+                                            std::span<const std::uint8_t> bytes,
+                                            const std::optional<std::string>& folder, std::uint64_t budget) {
+    if (isPackedYm(archivePath, bytes)) {
+        return std::nullopt;
+    }
+    const Utf8Locale names;
+    const Reader reader = newReader();
+    if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+        return std::nullopt;
+    }
+    return extractAll(reader.get(), folder, budget);
 }
 
 } // namespace qz

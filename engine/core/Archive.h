@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ std::string tooLargeToExtract();
 // message for a damaged archive, an unreadable entry or no temporary folder, leaving nothing on
 // disk. Runs on any thread; calls share nothing.
 std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
+                                            const std::optional<std::string>& folder,
+                                            std::uint64_t budget = kMaxArchiveBytes);
+
+// The same for a regular file already read whole and unchanged into `bytes`, which saves reading
+// it again; `archivePath` still names it.
+std::optional<ExtractedArchive> openArchive(const std::filesystem::path& archivePath,
+                                            std::span<const std::uint8_t> bytes,
                                             const std::optional<std::string>& folder,
                                             std::uint64_t budget = kMaxArchiveBytes);
 

@@ -9,8 +9,9 @@
 namespace qz {
 
 Player::Player(std::int32_t rate)
-    : sampleRate_(Vividtone::checkRate(rate)), output(rate, 0.3), vividtone(rate),
-      scopeRing(2 * static_cast<std::size_t>(rate), 0.0f) {
+    : sampleRate_(Vividtone::checkRate(rate)),
+      refillFrames(std::max(kBlockFrames, static_cast<std::uint64_t>(rate * kOutputSeconds / 4))),
+      output(rate, kOutputSeconds), vividtone(rate), scopeRing(2 * static_cast<std::size_t>(rate), 0.0f) {
     output.start();
     renderThread = std::thread([this] { run(); });
 }
@@ -147,7 +148,7 @@ void Player::run() {
         const std::uint32_t seen = output.wakes();
         const Step step = renderBlock(block.data());
         if (step != Step::rendered && !quit.load()) {
-            output.wait(seen, step == Step::full ? kBlockFrames : 0);
+            output.wait(seen, step == Step::full ? refillFrames : 0);
         }
     }
 }

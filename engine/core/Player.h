@@ -16,7 +16,7 @@
 namespace qz {
 
 // Plays one decoder at a time on the playback device. A render thread of its own pulls 1024-frame
-// blocks from the decoder whenever the output has room, passes them through Vividtone and feeds the
+// blocks from the decoder while the output has room, passes them through Vividtone and feeds the
 // output and a one-second scope ring; in between it sleeps. Every operation is called from the thread
 // that calls the engine; the render thread and the operations meet under the player's mutex, held for
 // a whole block, so a play, seek, subsong change or stop never meets a half-handled block.
@@ -65,6 +65,7 @@ public:
 
 private:
     static constexpr std::uint64_t kBlockFrames = 1024;
+    static constexpr double kOutputSeconds = 0.3;
 
     enum class Step { rendered, full, idle };
 
@@ -76,6 +77,9 @@ private:
     void remember(const float* frames, std::uint64_t count);
 
     std::int32_t sampleRate_;
+    // Once the output is full the render thread sleeps until a quarter of it is free and then fills it
+    // again in one go: it wakes about a dozen times a second instead of at every block the device takes.
+    std::uint64_t refillFrames;
     AudioOutput output;
     mutable std::mutex mutex;
     std::unique_ptr<Decoder> decoder;

@@ -70,6 +70,11 @@ private:
 // Opens (creating when missing) with WAL, NORMAL sync, foreign keys and a 10 s busy timeout.
 Connection openDatabase(const std::filesystem::path& path);
 
+// The page cache for reading the whole tracks table once. The table is larger than the usual cache,
+// so a scan through that would allocate a page for every page it reads only to evict it again before
+// the end; a small cache reuses the same few pages.
+constexpr const char* scanCacheSize = "PRAGMA cache_size = -2048";
+
 std::string readSetting(sqlite3* db, std::string_view key);
 void writeSetting(sqlite3* db, std::string_view key, std::string_view value);
 

@@ -153,6 +153,7 @@ Library::Library(const fs::path& path) : path_(path) {
     }
     preloaded_ = std::async(std::launch::async, [path = path_] {
         const Connection db = openDatabase(path);
+        exec(db.get(), scanCacheSize);
         TrackIndex index;
         index.load(db.get());
         return index;

@@ -110,6 +110,9 @@ private:
     void requirePlaylist(std::int64_t id) const;
     // Brings index_ in line with the table. Callers hold mutex_, inside a read transaction.
     void syncIndex() const;
+    // Whether the preloaded index is still being read: until it is, the table answers the queries,
+    // which takes a few of its scans instead of a wait for the whole index.
+    bool indexPending() const;
     // Waits for the preloaded index and makes it index_; false when reading it failed.
     bool takePreloaded() const;
     // Called by the scan after each commit, without mutex_.
@@ -127,9 +130,9 @@ private:
     mutable std::vector<std::string> changedRefs_;
     mutable bool reloadIndex_ = true;
     bool scanning_ = false;
-    // The index as a connection of its own reads it from the moment the library opens, so that the
-    // first search does not wait for all of it; taken once, under mutex_, when nothing was written
-    // since the main connection's data version was preloadVersion_.
+    // The index as a connection of its own reads it from the moment the library opens, so that no
+    // query waits for all of it; taken once it is ready, under mutex_, when nothing was written since
+    // the main connection's data version was preloadVersion_.
     mutable std::future<TrackIndex> preloaded_;
     std::int64_t preloadVersion_ = 0;
 };

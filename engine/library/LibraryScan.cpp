@@ -29,7 +29,10 @@ namespace {
 constexpr std::int32_t outputRate = 48000;
 constexpr std::int32_t mostDurations = 256;
 // How far inspection may run ahead of the writer, per inspecting thread.
-constexpr std::size_t aheadPerThread = 8;
+constexpr std::size_t aheadPerThread = 64;
+// How many ready files wake a writer that waits for more.
+constexpr std::size_t wakeRun = 32;
+constexpr std::size_t noJob = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t batchLimit = 256;
 constexpr std::chrono::milliseconds batchAge{250};
 
@@ -136,9 +139,19 @@ std::string folderUnder(const fs::path& path, const fs::path& canonicalRoot) {
 std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& pathText, const std::string& folder,
                                    const DecoderRegistry& registry) {
     std::vector<Inspected> tracks;
+    // Read once: the archive test looks at the same bytes the backends then probe, unless packing was
+    // taken off them or the file is too large to read whole.
+    std::optional<SourceFile> source;
+    try {
+        source = probeSourceFile(record.path);
+    } catch (const std::exception&) {
+        source.reset(); // unreadable or too large: it may still be an archive
+    }
     std::optional<ExtractedArchive> archive;
     try {
-        archive = openArchive(record.path, std::nullopt);
+        archive = source && source->complete() && source->packers.empty()
+                      ? openArchive(record.path, source->data, std::nullopt)
+                      : openArchive(record.path, std::nullopt);
     } catch (const std::exception&) {
         archive.reset(); // a damaged archive yields no track
     }
@@ -159,9 +172,9 @@ std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& 
                 // this member yields no track
             }
         }
-    } else if (!isSampleHalf(record.path)) {
+    } else if (source && !isSampleHalf(record.path)) {
         try {
-            if (std::optional<Inspected> found = inspectSource(probeSourceFile(record.path), registry)) {
+            if (std::optional<Inspected> found = inspectSource(*source, registry)) {
                 place(found->track, pathText, pathText, "", record.path.filename().string(), folder);
                 tracks.push_back(std::move(*found));
             }
@@ -209,10 +222,15 @@ public:
     Inspectors(const Inspectors&) = delete;
     Inspectors& operator=(const Inspectors&) = delete;
 
-    // Whether the next job's tracks are there by the given time, so that next() would not wait.
+    // Whether the next job's tracks are there by the given time, so that next() would not wait. When
+    // they are not there yet, waits for a run of them, not for each one: waking the writer for every
+    // file cost it more than writing the file.
     bool readyBy(std::chrono::steady_clock::time_point time) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_until(lock, time, [&] { return results_[taken_].has_value(); });
+        if (!results_[taken_]) {
+            changed_.wait_until(lock, time, [&] { return runGathered(); });
+        }
+        return results_[taken_].has_value();
     }
 
     // The tracks of the next job, once they are ready.
@@ -220,7 +238,11 @@ public:
         std::unique_lock lock(mutex_);
         const std::size_t job = taken_++;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return results_[job].has_value(); });
+        if (!results_[job]) {
+            awaited_ = job;
+            changed_.wait(lock, [&] { return results_[job].has_value(); });
+            awaited_ = noJob;
+        }
         std::vector<Inspected> tracks = std::move(*results_[job]);
         results_[job].reset();
         return tracks;
@@ -244,8 +266,20 @@ private:
             }
             lock.lock();
             results_[job] = std::move(tracks);
-            changed_.notify_all();
+            if (job == awaited_ || runGathered()) {
+                changed_.notify_all();
+            }
         }
+    }
+
+    // Whether the jobs from the writer's next one on are ready far enough to wake it for.
+    bool runGathered() const {
+        const std::size_t wanted = std::min(wakeRun, results_.size() - taken_);
+        std::size_t ready = 0;
+        while (ready < wanted && results_[taken_ + ready]) {
+            ++ready;
+        }
+        return ready == wanted;
     }
 
     const std::vector<Job>& jobs_;
@@ -254,8 +288,9 @@ private:
     std::size_t ahead_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t handed_ = 0; // jobs given to a thread
-    std::size_t taken_ = 0;  // jobs the writer asked for
+    std::size_t handed_ = 0;      // jobs given to a thread
+    std::size_t taken_ = 0;       // jobs the writer asked for
+    std::size_t awaited_ = noJob; // the job next() waits for
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -285,8 +320,10 @@ public:
         }
     }
 
-    // When the batch should be written if the writer would still be waiting; past when it is empty.
-    std::chrono::steady_clock::time_point due() const { return oldest_ + batchAge; }
+    // Until when the writer may wait for more files before it writes the batch.
+    std::chrono::steady_clock::time_point due() const {
+        return (files_.empty() ? std::chrono::steady_clock::now() : oldest_) + batchAge;
+    }
 
     void write() {
         if (!files_.empty()) {

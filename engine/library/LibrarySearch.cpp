@@ -1,5 +1,9 @@
 #include "library/Library.h"
 
+#include "library/SqlSearch.h"
+
+#include <chrono>
+
 namespace qz {
 
 namespace {
@@ -59,6 +63,10 @@ void Library::syncIndex() const {
     }
 }
 
+bool Library::indexPending() const {
+    return preloaded_.valid() && preloaded_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 bool Library::takePreloaded() const {
     try {
         index_ = preloaded_.get();
@@ -71,6 +79,9 @@ bool Library::takePreloaded() const {
 LibrarySearchResult Library::search(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
+    if (indexPending()) {
+        return SqlSearch(db_.get()).search(query);
+    }
     syncIndex();
     LibrarySearchResult result;
     std::vector<std::string> refs;
@@ -89,6 +100,9 @@ LibrarySearchResult Library::search(const LibraryQuery& query) const {
 LibraryFacetCounts Library::facets(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
+    if (indexPending()) {
+        return SqlSearch(db_.get()).facets(query);
+    }
     syncIndex();
     return index_.facets(query);
 }
@@ -96,6 +110,9 @@ LibraryFacetCounts Library::facets(const LibraryQuery& query) const {
 std::vector<LibraryFacet> Library::folders(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
+    if (indexPending()) {
+        return SqlSearch(db_.get()).folders(query);
+    }
     syncIndex();
     return index_.folders(query);
 }

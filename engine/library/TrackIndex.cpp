@@ -1,9 +1,10 @@
 #include "library/TrackIndex.h"
 
+#include "library/FacetOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <map>
 #include <optional>
 
 namespace qz {
@@ -112,21 +113,6 @@ const char* findWord(const char* from, const char* end, std::string_view word) {
         }
     }
     return end;
-}
-
-// SQLite's NOCASE: ASCII letters folded, then bytes, a prefix first.
-bool nocaseLess(std::string_view a, std::string_view b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(lowerAscii(x)) < static_cast<unsigned char>(lowerAscii(y));
-    });
-}
-
-// Case-folded order, and bytes among values that differ only in case, so that the result is stable.
-bool foldedThenBytes(const LibraryFacet& a, const LibraryFacet& b) {
-    if (nocaseLess(a.value, b.value)) {
-        return true;
-    }
-    return !nocaseLess(b.value, a.value) && a.value < b.value;
 }
 
 using Mask = std::optional<std::vector<std::uint8_t>>;
@@ -480,7 +466,7 @@ LibraryFacetCounts TrackIndex::facets(const LibraryQuery& query) const {
         return a.count != b.count ? a.count > b.count : a.value < b.value;
     });
     counts.formats = counted(formats_.texts, formatCounts);
-    std::sort(counts.formats.begin(), counts.formats.end(), foldedThenBytes);
+    std::sort(counts.formats.begin(), counts.formats.end(), caseFoldedOrder);
     return counts;
 }
 
@@ -496,20 +482,13 @@ std::vector<LibraryFacet> TrackIndex::folders(const LibraryQuery& query) const {
             ++counts[rows_[slot].folder];
         }
     }
-    const std::size_t prefix = query.folder.empty() ? 0 : query.folder.size() + 1;
-    std::map<std::string, std::int32_t> children;
+    std::vector<LibraryFacet> below;
     for (std::size_t id = 0; id < folderList_.size(); ++id) {
         if (counts[id] > 0) {
-            const std::string_view rest = std::string_view(folderList_[id].text).substr(prefix);
-            children[std::string(rest.substr(0, rest.find('/')))] += counts[id];
+            below.push_back({folderList_[id].text, counts[id]});
         }
     }
-    std::vector<LibraryFacet> list;
-    for (auto& [name, count] : children) {
-        list.push_back({name, count});
-    }
-    std::sort(list.begin(), list.end(), foldedThenBytes);
-    return list;
+    return childFolders(query.folder, below);
 }
 
 } // namespace qz

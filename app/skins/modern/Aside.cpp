@@ -15,7 +15,7 @@ Aside::Aside(PlayerController& controller, QWidget* parent)
 
 void Aside::sync(const AppLocalizations& texts, bool fill, bool details) {
     queue_->setExpand(fill);
-    column_->setStretchFactor(queue_, fill ? 1 : 0);
+    syncStretch(column_, column_->indexOf(queue_), fill ? 1 : 0);
     queue_->sync(texts);
     syncVisible(details_, details);
     if (details) {

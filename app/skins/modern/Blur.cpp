@@ -103,8 +103,10 @@ quint32 place(int target, int factor, int size, int& first, int& second) {
 }
 
 // Fills `result` with the image enlarged `factor` times, each pixel passed through `compose`. The
-// result may be smaller than the enlargement, which is then cut at its right and bottom edges.
-template <typename Compose> void spread(const QImage& image, int factor, QImage& result, Compose&& compose) {
+// result may be smaller than the enlargement, which is then cut at its right and bottom edges. Only
+// the result's rows from top to bottom are filled.
+template <typename Compose>
+void spread(const QImage& image, int factor, QImage& result, int top, int bottom, Compose&& compose) {
     const int width = image.width();
     const int height = image.height();
     // Out of the loops: QImage's size getters are calls into the library.
@@ -119,7 +121,7 @@ template <typename Compose> void spread(const QImage& image, int factor, QImage&
     }
     // Each target row blends two source rows once, then spreads that row across.
     std::vector<quint32> between(static_cast<std::size_t>(width));
-    for (int y = 0; y < down; ++y) {
+    for (int y = std::max(top, 0); y <= std::min(bottom, down - 1); ++y) {
         int top = 0;
         int bottom = 0;
         const quint32 wy = place(y, factor, height, top, bottom);
@@ -155,12 +157,12 @@ QImage enlarged(const QImage& source, int factor) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage result(image.width() * factor, image.height() * factor, QImage::Format_ARGB32_Premultiplied);
     if (!image.isNull()) {
-        spread(image, factor, result, [](quint32 pixel) { return pixel; });
+        spread(image, factor, result, 0, result.height() - 1, [](quint32 pixel) { return pixel; });
     }
     return result;
 }
 
-void enlargeOnto(const QImage& source, int factor, QRgb backdrop, QImage& target) {
+void enlargeOnto(const QImage& source, int factor, QRgb backdrop, QImage& target, int top, int bottom) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || target.isNull()) {
         return;
@@ -170,7 +172,7 @@ void enlargeOnto(const QImage& source, int factor, QRgb backdrop, QImage& target
     for (quint32 alpha = 0; alpha < 256; ++alpha) {
         under[alpha] = byteMultiply(backdrop | 0xFF000000U, 255 - alpha);
     }
-    spread(image, factor, target, [&under](quint32 pixel) { return pixel + under[pixel >> 24]; });
+    spread(image, factor, target, top, bottom, [&under](quint32 pixel) { return pixel + under[pixel >> 24]; });
 }
 
 void paintBlurred(QPainter& painter, const QPainterPath& path, const QPen& pen, const QBrush& brush, qreal sigma,

@@ -181,7 +181,7 @@ void ModernSkin::syncOtherPage(const AppLocalizations& texts) {
         libraryPanel_ = new LibraryPanel(controller_);
         otherColumn_->insertWidget(1, libraryPanel_, 1);
     }
-    otherColumn_->setStretch(otherColumn_->count() - 1, playlist || library ? 0 : 1);
+    syncStretch(otherColumn_, otherColumn_->count() - 1, playlist || library ? 0 : 1);
     if (library) {
         libraryPanel_->sync(texts);
     }

@@ -3,10 +3,12 @@
 #include "skins/modern/Blur.h"
 #include "skins/modern/Palette.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace modern {
 
@@ -71,31 +73,68 @@ QPolygonF bandedTrace(const std::vector<float>& samples, int channel, const QSiz
     return splitAtBands(ScopePainter::trace(samples, channel, QSizeF(size)), size.width());
 }
 
+// How far from a segment its pixels may reach: the trace's hairlines about 2 px; the glow also through
+// the hairline's 4 px and the blur's three boxes at a quarter of the size, and the enlargement's filter.
+constexpr qreal traceReach = 3;
+constexpr qreal glowReach = 5 * glowScale;
+
+// The runs of the trace that come within reach of the area: a segment farther away leaves none of
+// its pixels there. A view scrolled mostly out of sight draws only the little that shows. Each run
+// keeps one far segment at either end, since QPainter draws the ends of a line unlike its joins.
+std::vector<QPolygonF> near(const QPolygonF& points, const QRectF& area, qreal reach) {
+    const QRectF within = area.adjusted(-reach, -reach, reach, reach);
+    const auto close = [&](qsizetype i) {
+        const QPointF a = points[i - 1];
+        const QPointF b = points[i];
+        return std::max(a.x(), b.x()) >= within.left() && std::min(a.x(), b.x()) <= within.right() &&
+               std::max(a.y(), b.y()) >= within.top() && std::min(a.y(), b.y()) <= within.bottom();
+    };
+    std::vector<QPolygonF> runs;
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        if (!close(i)) {
+            continue;
+        }
+        qsizetype end = i;
+        while (end + 1 < points.size() && close(end + 1)) {
+            ++end;
+        }
+        const qsizetype first = std::max<qsizetype>(i - 2, 0);
+        const qsizetype last = std::min(end + 1, points.size() - 1);
+        runs.push_back(points.mid(first, last - first + 1));
+        i = end;
+    }
+    return runs;
+}
+
 // The glow, about 7 px wide, blurred with a sigma of 4 px, at 30 %, at a quarter of the size.
-QImage smallGlow(const QPolygonF& points, const QSize& size) {
+QImage smallGlow(const std::vector<QPolygonF>& runs, const QSize& size) {
     QImage glow((size.width() + glowScale - 1) / glowScale, (size.height() + glowScale - 1) / glowScale,
                 QImage::Format_ARGB32_Premultiplied);
     glow.fill(Qt::transparent);
     {
         QPainter small(&glow);
         small.setRenderHint(QPainter::Antialiasing);
-        // The points brought to the small size here rather than by the painter, which would map each
-        // one through its transform on every stroke. A power of two scales them exactly.
-        QPolygonF smaller(points.size());
-        for (qsizetype i = 0; i < points.size(); ++i) {
-            smaller[i] = points[i] / glowScale;
+        for (const QPolygonF& points : runs) {
+            // The points brought to the small size here rather than by the painter, which would map
+            // each one through its transform on every stroke. A power of two scales them exactly.
+            QPolygonF smaller(points.size());
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                smaller[i] = points[i] / glowScale;
+            }
+            // One hairline at a quarter of the size is 4 px wide; the blur spreads it to the glow's width.
+            drawHairlines(small, smaller, static_cast<qreal>(size.width()) / glowScale, 0.3, {QPointF(0, 0)});
         }
-        // One hairline at a quarter of the size is 4 px wide; the blur spreads it to the glow's width.
-        drawHairlines(small, smaller, static_cast<qreal>(size.width()) / glowScale, 0.3, {QPointF(0, 0)});
     }
     blurImage(glow, 4.0 / glowScale);
     return glow;
 }
 
 // The trace: three hairlines around the points make it 2 px wide in every direction.
-void drawTrace(QPainter& painter, const QPolygonF& points, qreal width) {
+void drawTrace(QPainter& painter, const std::vector<QPolygonF>& runs, qreal width) {
     painter.setRenderHint(QPainter::Antialiasing);
-    drawHairlines(painter, points, width, 1.0, {QPointF(0, -0.6), QPointF(0.52, 0.3), QPointF(-0.52, 0.3)});
+    for (const QPolygonF& points : runs) {
+        drawHairlines(painter, points, width, 1.0, {QPointF(0, -0.6), QPointF(0.52, 0.3), QPointF(-0.52, 0.3)});
+    }
 }
 
 const std::vector<float> silence;
@@ -133,14 +172,14 @@ QPolygonF ScopePainter::trace(const std::vector<float>& samples, int channel, co
 }
 
 void ScopePainter::paint(QPainter& painter, const std::vector<float>& samples, int channel, const QSize& size) {
-    const QPolygonF points = bandedTrace(samples, channel, size);
+    const std::vector<QPolygonF> points{bandedTrace(samples, channel, size)};
     painter.save();
     painter.drawImage(QPointF(0, 0), enlarged(smallGlow(points, size), glowScale));
     drawTrace(painter, points, size.width());
     painter.restore();
 }
 
-void ScopePainter::paintEvent(QPaintEvent*) {
+void ScopePainter::paintEvent(QPaintEvent* event) {
     const std::vector<float>& samples = samples_ ? *samples_ : silence;
     QPainter painter(this);
     // The glow is laid over the well here only pixel for pixel; on a scaled surface QPainter scales it.
@@ -150,12 +189,15 @@ void ScopePainter::paintEvent(QPaintEvent*) {
         return;
     }
     const QPolygonF points = bandedTrace(samples, channel_, size());
+    const QRect shown = event->rect();
+    const bool whole = shown.contains(rect());
     if (frame_.size() != size()) {
         frame_ = QImage(size(), QImage::Format_RGB32);
     }
-    enlargeOnto(smallGlow(points, size()), glowScale, Palette::well.rgb(), frame_);
+    enlargeOnto(smallGlow(whole ? std::vector{points} : near(points, shown, glowReach), size()), glowScale,
+                Palette::well.rgb(), frame_, shown.top(), shown.bottom());
     painter.drawImage(QPointF(0, 0), frame_);
-    drawTrace(painter, points, width());
+    drawTrace(painter, whole ? std::vector{points} : near(points, shown, traceReach), width());
 }
 
 } // namespace modern

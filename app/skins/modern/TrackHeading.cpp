@@ -7,7 +7,6 @@
 #include "skins/modern/TrackTexts.h"
 
 #include <QHBoxLayout>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace modern {
@@ -48,8 +47,8 @@ QString TrackHeading::initials(const QString& text) {
             c = QLatin1Char(' ');
         }
     }
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    const QStringList words = cleaned.trimmed().split(spaces, Qt::SkipEmptyParts);
+    // Only spaces are left between the words; a regular expression here would run at every poll.
+    const QStringList words = cleaned.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty()) {
         return {};
     }

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ bool mayBeAdts(Bytes bytes) {
     constexpr int kLongRun = 101;
     const std::size_t end = bytes.size() < 7 ? 0 : bytes.size() - 7;
     for (std::size_t start = 0; start < end; ++start) {
+        // Only a byte FF starts a frame, and the C library finds the next one many bytes at a time.
+        const void* next = std::memchr(bytes.data() + start, 0xff, end - start);
+        if (next == nullptr) {
+            return false;
+        }
+        start = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - bytes.data());
         int frames = 0;
         for (std::size_t offset = start; offset < end && frames < kLongRun && adtsSync(bytes, offset); ++frames) {
             const auto length = static_cast<std::size_t>((bigEndian(bytes, offset + 3, 4) >> 13) & 0x1fff);

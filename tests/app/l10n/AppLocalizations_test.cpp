@@ -101,6 +101,8 @@ const std::vector<ArgumentKey> argumentKeys = {
     {"channelMidi", [](const AppLocalizations& t, Probe& p) { return t.channelMidi(p.text("number")); }},
     {"channelSquare", [](const AppLocalizations& t, Probe& p) { return t.channelSquare(p.text("number")); }},
     {"channelVoice", [](const AppLocalizations& t, Probe& p) { return t.channelVoice(p.text("number")); }},
+    {"coreSystemLibraryLacks", [](const AppLocalizations& t, Probe& p) { return t.coreSystemLibraryLacks(p.text("library"), p.text("function")); }},
+    {"coreSystemLibraryUnavailable", [](const AppLocalizations& t, Probe& p) { return t.coreSystemLibraryUnavailable(p.text("library"), p.text("reason")); }},
     {"deletePlaylistTitle", [](const AppLocalizations& t, Probe& p) { return t.deletePlaylistTitle(p.text("playlist")); }},
     {"exportError", [](const AppLocalizations& t, Probe& p) { return t.exportError(p.text("message")); }},
     {"exportProgress", [](const AppLocalizations& t, Probe& p) { return t.exportProgress(p.text("position")); }},
@@ -170,7 +172,7 @@ TEST(AppLocalizations, TheArgumentTableCoversEveryKeyWithArguments) {
     for (const auto& entry : argumentKeys)
         listed.insert(entry.key);
     EXPECT_EQ(listed, expected);
-    EXPECT_EQ(expected.size(), 61u);
+    EXPECT_EQ(expected.size(), 63u);
     EXPECT_EQ(fixedTexts.size(), 293u);
 }
 

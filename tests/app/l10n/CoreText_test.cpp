@@ -153,6 +153,47 @@ TEST(CoreText, PlayStationEmulatorFailuresInEachLanguage) {
     }
 }
 
+// A system library a backend opens when first needed, missing or without a function: the library's
+// name and the system's reason go into each language's sentence as they are.
+TEST(CoreText, UnavailableSystemLibrariesInEachLanguage) {
+    const QString reason = u"libmgba.so.0.10: cannot open shared object file: No such file or directory"_s;
+    struct Case {
+        QString language;
+        QString missing, lacking;
+    };
+    const Case cases[] = {
+        {u"de"_s, u"mGBA ist nicht verfügbar: "_s + reason,
+         u"FluidSynth ist nicht verfügbar: die Funktion new_fluid_synth fehlt"_s},
+        {u"en"_s, u"mGBA isn't available: "_s + reason,
+         u"FluidSynth isn't available: its function new_fluid_synth is missing"_s},
+        {u"es"_s, u"mGBA no está disponible: "_s + reason,
+         u"FluidSynth no está disponible: falta su función new_fluid_synth"_s},
+        {u"fr"_s, u"mGBA n’est pas disponible\u00a0: "_s + reason,
+         u"FluidSynth n’est pas disponible\u00a0: la fonction new_fluid_synth manque"_s},
+        {u"it"_s, u"mGBA non disponibile: "_s + reason,
+         u"FluidSynth non disponibile: manca la funzione new_fluid_synth"_s},
+        {u"ja"_s, u"mGBAを利用できません："_s + reason,
+         u"FluidSynthを利用できません：関数new_fluid_synthがありません"_s},
+        {u"pt"_s, u"mGBA não está disponível: "_s + reason,
+         u"FluidSynth não está disponível: falta a função new_fluid_synth"_s},
+        {u"zh"_s, u"mGBA 不可用："_s + reason, u"FluidSynth 不可用：缺少函数 new_fluid_synth"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.toStdString());
+        const auto texts = catalogue(c.language);
+        EXPECT_EQ(coreMessage(*texts, std::runtime_error("mGBA non disponibile: " + reason.toStdString())), c.missing);
+        EXPECT_EQ(coreMessage(*texts, CoreException(u"FluidSynth non disponibile: manca new_fluid_synth"_s)),
+                  c.lacking);
+    }
+    const auto en = catalogue(u"en"_s);
+    // Other texts that hold the words: a backend's own failure and the resampler's.
+    for (const QString& other :
+         {u"adlmidi: banco GENMIDI non disponibile: GENMIDI: banco troncato"_s, u"resampler non disponibile"_s,
+          u"FFmpeg non disponibile: "_s, u"FFmpeg non disponibile:"_s})
+        EXPECT_EQ(coreMessage(*en, other), other) << other.toStdString();
+    EXPECT_EQ(coreMessage(*en, u"SDL non disponibile: manca"_s), u"SDL isn't available: manca"_s);
+}
+
 TEST(CoreText, BackendDescriptionsAndPlatformNames) {
     const auto en = catalogue(u"en"_s);
     EXPECT_EQ(backendDescription(*en, Backend{u"miniaudio"_s, u"miniaudio: file audio"_s}),

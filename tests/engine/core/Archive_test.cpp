@@ -222,6 +222,66 @@ TEST_F(ArchiveTest, NotAnArchive) {
     EXPECT_TRUE(tmp.extractionFolders().empty());
 }
 
+// Opening a file's bytes from memory finds what opening the file finds: the same members with the
+// same contents, the same refusal, or the same failure.
+TEST_F(ArchiveTest, BytesInMemoryOpenAsTheirFileDoes) {
+    const auto outcome = [](const std::optional<ExtractedArchive>& extraction) {
+        if (!extraction) {
+            return std::string("no archive");
+        }
+        std::string text;
+        for (const auto& entry : extraction->entries()) {
+            const auto bytes = test::readBytes(entry.path);
+            text += entry.name + " " + std::string(bytes.begin(), bytes.end()) + "\n";
+        }
+        return text;
+    };
+    const auto opened = [&](const std::filesystem::path& path, bool fromMemory) {
+        try {
+            if (!fromMemory) {
+                return outcome(openArchive(path, std::nullopt));
+            }
+            const auto bytes = test::readBytes(path);
+            return outcome(openArchive(path, bytes, std::nullopt));
+        } catch (const std::runtime_error& error) {
+            return std::string("failed: ") + error.what();
+        }
+    };
+    std::vector<std::filesystem::path> cases;
+    const auto someArchive =
+        test::fixture("afl++-doc/usr/share/doc/afl++-doc/afl/testcases/archives/common/zip/small_archive.zip");
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(someArchive.parent_path().parent_path().parent_path())) {
+        if (entry.is_regular_file()) {
+            cases.push_back(entry.path());
+        }
+    }
+    ASSERT_GE(cases.size(), 15u);
+    test::writeZip(work.path() / "nested.zip", {{"a/b.mod", "MOD", Kind::File}, {"c.txt", "text", Kind::File}});
+    std::string ymHeader(21, '\0');
+    ymHeader.replace(0, 7, "\x22\x00-lh5-", 7);
+    const auto lha = test::readBytes(
+        test::fixture("afl++-doc/usr/share/doc/afl++-doc/afl/testcases/archives/exotic/lha/small_archive.lha"));
+    test::writeBytes(work.path() / "songs.ym", lha);
+    std::string cut = "PK\x03\x04";
+    cut.resize(200, 'x');
+    for (const auto& path :
+         {work.path() / "nested.zip", work.path() / "songs.ym", write("tune.YM", ymHeader + "packed tune follows"),
+          write("list.txt", "#mtree\nsong.mod type=file size=4\n"), write("cut.zip", cut), write("empty.zip", ""),
+          test::fixture("pathogen/usr/share/pathogen/music.s3m"),
+          test::fixture("openttd-openmsx/usr/share/games/openttd/baseset/openmsx/tttheme2.mid")}) {
+        cases.push_back(path);
+    }
+    int archives = 0;
+    for (const auto& path : cases) {
+        const std::string fromFile = opened(path, false);
+        EXPECT_EQ(opened(path, true), fromFile) << path;
+        archives += fromFile != "no archive" && fromFile.rfind("failed", 0) != 0 ? 1 : 0;
+    }
+    EXPECT_GE(archives, 8); // most of the sample archives are of kinds libarchive reads
+    EXPECT_TRUE(tmp.extractionFolders().empty());
+}
+
 TEST_F(ArchiveTest, LhaIsExtractedUnlessItIsALevelZeroPackedYmTune) {
     const auto lha = test::readBytes(
         test::fixture("afl++-doc/usr/share/doc/afl++-doc/afl/testcases/archives/exotic/lha/small_archive.lha"));

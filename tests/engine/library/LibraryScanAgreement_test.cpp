@@ -1,5 +1,9 @@
 #include "library/Library.h"
 
+#include "core/Archive.h"
+#include "core/BuiltinDecoders.h"
+#include "core/SourceFile.h"
+
 #include "engine/decoders/chip/ChipFiles.h"
 #include "engine/decoders/midi/AdlibFiles.h"
 #include "engine/decoders/rip/FfmpegFixtures.h"
@@ -12,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -204,6 +209,53 @@ TEST_F(LibraryScanAgreement, OneThreadAndManyAndRescansAndFirstScansWriteTheSame
     EXPECT_EQ(changedMany.removed, changed.removed);
     EXPECT_EQ(tables(many.path, true), tables(one.path, true));
     EXPECT_EQ(tables(one.path, false), firstScanTables());
+}
+
+// Each track holds what playing it reports: the player's own way of opening the file, or the member
+// extracted from its archive, through a registry of its own gives the same backend, texts, subsong
+// count and durations.
+TEST_F(LibraryScanAgreement, EachTrackHoldsWhatOpeningItForPlayingReports) {
+    makeTree();
+    Index index(dir.path() / "index.db", root, 4);
+    index.scan();
+    qz::DecoderRegistry registry;
+    qz::registerBuiltinDecoders(registry);
+    qz::test::RowWriter db(index.path);
+    qz::Statement tracks(db.db(), "SELECT ref, file, entry, backend, format, title, author, subsongs, duration FROM "
+                                  "tracks ORDER BY ref");
+    qz::Statement durations(db.db(), "SELECT number, duration FROM subsongs WHERE track = ? ORDER BY number");
+    int count = 0;
+    while (tracks.step()) {
+        ++count;
+        const std::string ref = tracks.text(0);
+        std::optional<qz::ExtractedArchive> archive;
+        fs::path source = tracks.text(1);
+        if (!tracks.text(2).empty()) {
+            archive = qz::openArchive(source, std::nullopt);
+            ASSERT_TRUE(archive) << ref;
+            source = archive->root() / tracks.text(2);
+        }
+        const auto decoder = registry.open(qz::loadSourceFile(source), qz::OutputSpec{48000});
+        const qz::TrackInfo info = decoder->info();
+        EXPECT_EQ(tracks.text(3), info.backend) << ref;
+        EXPECT_EQ(tracks.text(4), info.format) << ref;
+        EXPECT_EQ(tracks.text(5), info.title) << ref;
+        EXPECT_EQ(tracks.text(6), info.author) << ref;
+        EXPECT_EQ(tracks.integer(7), info.subsongCount) << ref;
+        EXPECT_EQ(tracks.duration(8), info.duration) << ref;
+        durations.bindText(1, ref);
+        std::int32_t subsong = 0;
+        for (; durations.step(); ++subsong) {
+            ASSERT_EQ(durations.integer(0), subsong) << ref;
+            if (subsong != info.currentSubsong) {
+                decoder->selectSubsong(subsong);
+            }
+            EXPECT_EQ(durations.duration(1), decoder->info().duration) << ref << " subsong " << subsong;
+        }
+        durations.reset();
+        EXPECT_EQ(subsong, std::clamp(info.subsongCount, 1, 256)) << ref;
+    }
+    EXPECT_GE(count, 16);
 }
 
 // The process is killed while it scans (or before, or after): the database must still open, pass

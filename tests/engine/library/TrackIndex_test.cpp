@@ -1,9 +1,9 @@
 #include "library/Library.h"
+#include "library/SqlSearch.h"
 #include "library/TrackIndex.h"
 
 #include "engine/library/LibraryRows.h"
 #include "engine/library/ScanTree.h"
-#include "engine/library/SqlSearch.h"
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -120,31 +120,38 @@ std::vector<std::string> rowTexts(const std::vector<qz::LibraryTrack>& tracks) {
     return rows;
 }
 
-// Values that differ only in case have no order of their own in SQL; the index puts them by bytes.
-std::vector<std::pair<std::string, int>> caseTiesByBytes(std::vector<qz::LibraryFacet> facets) {
-    const auto folded = [](std::string text) {
-        for (char& c : text) {
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-        }
-        return text;
-    };
-    std::stable_sort(facets.begin(), facets.end(), [&](const qz::LibraryFacet& a, const qz::LibraryFacet& b) {
-        return folded(a.value) == folded(b.value) && a.value < b.value;
-    });
-    return pairs(facets);
-}
-
-// Every answer of the library equals the answer of SQL on the table.
+// Every answer of the library equals the answer of SQL on the table, order included.
 void expectSameAsSql(const qz::Library& library, sqlite3* db, const qz::LibraryQuery& query) {
+    const qz::SqlSearch sql(db);
     const qz::LibrarySearchResult found = library.search(query);
-    const qz::LibrarySearchResult expected = qz::test::sqlSearch(db, query);
+    const qz::LibrarySearchResult expected = sql.search(query);
     EXPECT_EQ(found.total, expected.total) << describe(query);
     EXPECT_EQ(rowTexts(found.tracks), rowTexts(expected.tracks)) << describe(query);
     const qz::LibraryFacetCounts facets = library.facets(query);
-    const qz::LibraryFacetCounts sqlFacets = qz::test::sqlFacets(db, query);
+    const qz::LibraryFacetCounts sqlFacets = sql.facets(query);
     EXPECT_EQ(pairs(facets.platforms), pairs(sqlFacets.platforms)) << describe(query);
-    EXPECT_EQ(pairs(facets.formats), caseTiesByBytes(sqlFacets.formats)) << describe(query);
-    EXPECT_EQ(pairs(library.folders(query)), pairs(qz::test::sqlFolders(db, query))) << describe(query);
+    EXPECT_EQ(pairs(facets.formats), pairs(sqlFacets.formats)) << describe(query);
+    EXPECT_EQ(pairs(library.folders(query)), pairs(sql.folders(query))) << describe(query);
+}
+
+// The index's answers given by something else that answers queries (a library, SQL on the table):
+// the same, order included.
+template <typename Answers>
+void expectSameAsIndex(const qz::TrackIndex& index, const Answers& answers, const qz::LibraryQuery& query) {
+    std::vector<std::string> expected;
+    const std::int32_t total = index.page(query, expected);
+    const qz::LibrarySearchResult found = answers.search(query);
+    EXPECT_EQ(found.total, total) << describe(query);
+    std::vector<std::string> page;
+    for (const qz::LibraryTrack& track : found.tracks) {
+        page.push_back(track.ref);
+    }
+    EXPECT_EQ(page, expected) << describe(query);
+    const qz::LibraryFacetCounts facets = answers.facets(query);
+    const qz::LibraryFacetCounts indexFacets = index.facets(query);
+    EXPECT_EQ(pairs(facets.platforms), pairs(indexFacets.platforms)) << describe(query);
+    EXPECT_EQ(pairs(facets.formats), pairs(indexFacets.formats)) << describe(query);
+    EXPECT_EQ(pairs(answers.folders(query)), pairs(index.folders(query))) << describe(query);
 }
 
 TEST(TrackIndex, RandomLibrariesAnswerAsTheTableDoes) {
@@ -171,6 +178,46 @@ TEST(TrackIndex, RandomLibrariesAnswerAsTheTableDoes) {
         for (int i = 0; i < 60; ++i) {
             expectSameAsSql(library, rows.db(), randomQuery(random));
         }
+    }
+}
+
+// A library answers from the table until its index is read, from the moment it opens: the answers
+// are the index's, whichever of the two gives them.
+TEST(TrackIndex, ALibraryAnswersAsItsIndexFromTheMomentItOpens) {
+    std::mt19937 random(5);
+    TempDir dir;
+    {
+        qz::Library created(dir.path() / "library.db"); // the schema
+    }
+    RowWriter rows(dir.path() / "library.db");
+    for (int i = 0; i < 4000; ++i) {
+        rows.add(randomTrack(random, i));
+    }
+    rows.commit();
+    qz::TrackIndex index;
+    index.load(rows.db());
+    const auto made = [](std::string text, std::vector<std::string> platformIds, std::string folder, bool recursive,
+                         std::int32_t offset, std::int32_t limit) {
+        qz::LibraryQuery query;
+        query.text = std::move(text);
+        query.platforms = std::move(platformIds);
+        query.folder = std::move(folder);
+        query.recursive = recursive;
+        query.offset = offset;
+        query.limit = limit;
+        return query;
+    };
+    // Many matches and few, so that the table is read both along the page order and in its own order.
+    const qz::LibraryQuery queries[] = {
+        made("", {}, "", true, 0, 200),         made("ka", {}, "", true, 0, 7),
+        made("ka", {}, "", true, 3990, 200),    made("KAR te", {"amiga", "PC"}, "", true, 2, 20),
+        made("x_y 100%", {}, "", true, 0, 200), made("Ã", {}, "", true, 0, 200),
+        made("", {}, "music", true, 5, 50),     made("ro", {}, "music", false, 0, 200),
+        made("", {""}, "", false, 0, 200),      made("nessuno", {}, "", true, 0, 200),
+    };
+    qz::Library library(dir.path() / "library.db");
+    for (const qz::LibraryQuery& query : queries) {
+        expectSameAsIndex(index, library, query);
     }
 }
 
@@ -221,21 +268,7 @@ TEST(TrackIndex, RefreshedRowsAnswerAsTheTableDoes) {
         index.refresh(rows.db(), touched);
 
         for (int i = 0; i < 40; ++i) {
-            const qz::LibraryQuery query = randomQuery(random);
-            std::vector<std::string> page;
-            const std::int32_t total = index.page(query, page);
-            const qz::LibrarySearchResult expected = qz::test::sqlSearch(rows.db(), query);
-            std::vector<std::string> expectedPage;
-            for (const qz::LibraryTrack& track : expected.tracks) {
-                expectedPage.push_back(track.ref);
-            }
-            EXPECT_EQ(total, expected.total) << describe(query);
-            EXPECT_EQ(page, expectedPage) << describe(query);
-            const qz::LibraryFacetCounts facets = index.facets(query);
-            const qz::LibraryFacetCounts sqlFacets = qz::test::sqlFacets(rows.db(), query);
-            EXPECT_EQ(pairs(facets.platforms), pairs(sqlFacets.platforms)) << describe(query);
-            EXPECT_EQ(pairs(facets.formats), caseTiesByBytes(sqlFacets.formats)) << describe(query);
-            EXPECT_EQ(pairs(index.folders(query)), pairs(qz::test::sqlFolders(rows.db(), query))) << describe(query);
+            expectSameAsIndex(index, qz::SqlSearch(rows.db()), randomQuery(random));
         }
     }
 }

@@ -241,6 +241,34 @@ TEST(ModernPainters, TheScopeShowsWhatQPainterMakesOfTheGlowAndTheTraceOnTheWell
     }
 }
 
+TEST(ModernPainters, TheScopePaintsAPartOfItselfAsItsWholeShowsThere) {
+    // A scope scrolled half out of sight is painted only where it shows: there the pixels are the
+    // whole picture's, glow and trace alike, for strips along every edge and through the middle.
+    const QSize size(230, 180);
+    const std::vector<float> samples = tones(0.8, 1.2);
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Palette::well);
+    {
+        QPainter onWell(&whole);
+        modern::ScopePainter::paint(onWell, samples, 0, size);
+    }
+    for (const QRect& strip : {QRect(0, 0, 230, 9), QRect(0, 60, 230, 24), QRect(0, 171, 230, 9), QRect(0, 0, 14, 180),
+                               QRect(150, 30, 40, 40)}) {
+        SCOPED_TRACE(std::to_string(strip.y()) + "+" + std::to_string(strip.height()));
+        modern::ScopePainter scope(0);
+        scope.resize(size);
+        scope.setSamples(std::make_shared<const std::vector<float>>(samples));
+        QImage part(size, QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        // The region's corner lands on the given point of the image.
+        scope.render(&part, strip.topLeft(), QRegion(strip), QWidget::DrawChildren);
+        EXPECT_EQ(part.copy(strip), whole.copy(strip));
+        // Nothing outside the strip was painted.
+        EXPECT_EQ(part.pixelColor(strip.x() == 0 && strip.width() < 230 ? 229 : 0, strip.y() == 0 ? 179 : 0),
+                  QColor(Qt::transparent));
+    }
+}
+
 using NowPlayingCard = SkinTest;
 
 TEST_F(NowPlayingCard, KeepsItsPaintingAtEverySize) {

@@ -277,4 +277,30 @@ TEST_F(ModernSkinActions, OnlyTheScopeRepaintsWhileNothingElseChanges) {
     }
 }
 
+// Layout passes that polls changing nothing but the scope ask for, wide and narrow.
+TEST_F(ModernSkinActions, PollsThatChangeOnlyTheScopeLayNothingOut) {
+    playing(8, 30.0, 90.0);
+    for (const QSize& size : {QSize(1440, 900), QSize(900, 900)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        showAt(size.width(), size.height());
+        controller->refresh();
+        settle();
+        struct LayoutLog : QObject {
+            int requests = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                requests += event->type() == QEvent::LayoutRequest ? 1 : 0;
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+        for (int poll = 0; poll < 10; ++poll) {
+            fake.setScope({0.1F * static_cast<float>(poll), 0.0F, -0.2F, 0.3F}, 2);
+            controller->refresh();
+            settle();
+        }
+        qApp->removeEventFilter(&log);
+        EXPECT_EQ(log.requests, 0);
+    }
+}
+
 } // namespace
