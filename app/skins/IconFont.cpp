@@ -11,15 +11,12 @@ const QString family = QStringLiteral("Material Icons");
 const QString debianFile =
     QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
 
-// Fontconfig normally knows the installed font already; a fresh font cache may not, so the file is
-// registered by hand then.
+// The TrueType file is registered by hand even when fontconfig knows the family: fontconfig may
+// resolve it to the WOFF2 copy of the same font, which FreeType unpacks whole into the heap, while
+// the TrueType file is only mapped. A fresh font cache may not know the family at all.
 bool loaded() {
-    static const bool found = [] {
-        if (QFontDatabase::families().contains(family)) {
-            return true;
-        }
-        return QFontDatabase::addApplicationFont(debianFile) >= 0;
-    }();
+    static const bool found =
+        QFontDatabase::addApplicationFont(debianFile) >= 0 || QFontDatabase::families().contains(family);
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include "core/RiffChunk.h"
 #include "core/SourceStream.h"
 #include "core/Text.h"
+#include "decoders/chip/SndfileLibrary.h"
 
 #include <sndfile.h>
 
@@ -256,6 +257,7 @@ struct SndfileCloser {
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 SndfilePtr openStream(SourceStream& stream, SF_INFO& format, const std::string& formatText) {
+    sndfile::library().require();
     format = SF_INFO{};
     SndfilePtr file(sf_open_virtual(&kStreamIo, SFM_READ, &format, &stream));
     if (!file || format.samplerate <= 0 || format.channels <= 0) {

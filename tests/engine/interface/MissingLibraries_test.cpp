@@ -23,11 +23,17 @@ std::vector<std::uint8_t> tone(std::vector<std::uint8_t> header, bool bigEndian)
     return header;
 }
 
-TEST(MissingLibraries, ABrokenFfmpegFailsOnlyItsOwnFilesAndSaysWhy) {
-    test::TempDir work;
+// A folder for LD_LIBRARY_PATH where the library of that name is a file the loader refuses.
+std::filesystem::path brokenLibraryFolder(const test::TempDir& work, const char* soname) {
     const std::filesystem::path libraries = work.path() / "lib";
     std::filesystem::create_directories(libraries);
-    test::writeBytes(libraries / kAvformatSoname, {'n', 'o'});
+    test::writeBytes(libraries / soname, {'n', 'o'});
+    return libraries;
+}
+
+TEST(MissingLibraries, ABrokenFfmpegFailsOnlyItsOwnFilesAndSaysWhy) {
+    test::TempDir work;
+    const std::filesystem::path libraries = brokenLibraryFolder(work, kAvformatSoname);
     const std::filesystem::path au = work.path() / "tone.au";
     test::writeBytes(
         au, tone({'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0x3E, 0x80, 0, 0, 0, 3, 0, 0, 0x1F, 0x40, 0, 0, 0, 1}, true));
@@ -59,6 +65,19 @@ TEST(MissingLibraries, ABrokenFfmpegFailsOnlyItsOwnFilesAndSaysWhy) {
     // The same file plays once FFmpeg is whole again.
     std::filesystem::remove(libraries / kAvformatSoname);
     EXPECT_EQ(play(au), 0) << said();
+}
+
+TEST(MissingLibraries, ABrokenLibsndfileLeavesModulesPlaying) {
+    test::TempDir work;
+    const std::filesystem::path libraries = brokenLibraryFolder(work, kSndfileSoname);
+    const std::filesystem::path errors = work.path() / "errors.txt";
+    const std::string command =
+        "LD_LIBRARY_PATH='" + libraries.string() + "' '" + QZ_PLAY_CHILD + "' '" + QZ_BIN_DIR + "/libquaverlark.so' '" +
+        test::fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/high-score.mod").string() + "' 2>'" +
+        errors.string() + "'";
+    const int status = std::system(command.c_str());
+    const std::vector<std::uint8_t> said = test::readBytes(errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(said.begin(), said.end());
 }
 
 } // namespace
