@@ -98,15 +98,24 @@ std::string tooLargeToUnpack() {
 }
 
 SourceFile probeSourceFile(const std::filesystem::path& path) {
+    SourceFile source = readProbeBytes(path);
+    unpackProbeBytes(source);
+    return source;
+}
+
+SourceFile readProbeBytes(const std::filesystem::path& path) {
     SourceFile source = readSource(path, kProbeBytes, Beyond::ReadTheStart);
     // Packed data is unpacked before any backend looks at it, and unpacking needs all of it.
     if (!source.complete() && source.size() <= kMaxUnpackedSize && ancient::Decompressor::detect(source.data)) {
         source = readSource(path, kMaxUnpackedSize, Beyond::ReadTheStart);
     }
+    return source;
+}
+
+void unpackProbeBytes(SourceFile& source) {
     if (source.complete()) {
         unpack(source);
     }
-    return source;
 }
 
 SourceFile loadSourceFile(const std::filesystem::path& path) {

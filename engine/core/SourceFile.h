@@ -42,6 +42,12 @@ std::string tooLargeToUnpack();
 // tooLargeToUnpack() as loadSourceFile does.
 SourceFile probeSourceFile(const std::filesystem::path& path);
 
+// probeSourceFile in its two steps, for a caller that first looks at the bytes as stored: what it
+// reads, still packed, and then the unpacking (which needs the whole file). Each throws as
+// probeSourceFile does.
+SourceFile readProbeBytes(const std::filesystem::path& path);
+void unpackProbeBytes(SourceFile& source);
+
 // Reads the whole file and removes up to four layers of packing. Throws std::runtime_error when the
 // file cannot be read or holds more than kMaxUnpackedSize, and tooLargeToUnpack() when a layer
 // states it unpacks to more: no backend gets such a layer to unpack by itself. A layer that fails

@@ -139,19 +139,18 @@ std::string folderUnder(const fs::path& path, const fs::path& canonicalRoot) {
 std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& pathText, const std::string& folder,
                                    const DecoderRegistry& registry) {
     std::vector<Inspected> tracks;
-    // Read once: the archive test looks at the same bytes the backends then probe, unless packing was
-    // taken off them or the file is too large to read whole.
+    // Read once: the archive test looks at the bytes as stored, and only a file that is no archive
+    // has its packing taken off for the backends' probes, unless it is too large to read whole.
     std::optional<SourceFile> source;
     try {
-        source = probeSourceFile(record.path);
+        source = readProbeBytes(record.path);
     } catch (const std::exception&) {
-        source.reset(); // unreadable or too large: it may still be an archive
+        source.reset(); // unreadable: it may still be an archive
     }
     std::optional<ExtractedArchive> archive;
     try {
-        archive = source && source->complete() && source->packers.empty()
-                      ? openArchive(record.path, source->data, std::nullopt)
-                      : openArchive(record.path, std::nullopt);
+        archive = source && source->complete() ? openArchive(record.path, source->data, std::nullopt)
+                                               : openArchive(record.path, std::nullopt);
     } catch (const std::exception&) {
         archive.reset(); // a damaged archive yields no track
     }
@@ -174,6 +173,7 @@ std::vector<Inspected> inspectFile(const WalkRecord& record, const std::string& 
         }
     } else if (source && !isSampleHalf(record.path)) {
         try {
+            unpackProbeBytes(*source);
             if (std::optional<Inspected> found = inspectSource(*source, registry)) {
                 place(found->track, pathText, pathText, "", record.path.filename().string(), folder);
                 tracks.push_back(std::move(*found));
