@@ -329,15 +329,22 @@ void PlayerController::chooseFolder(Done<std::optional<QString>> done) {
     });
 }
 
-QString formatTime(std::optional<double> seconds, bool padMinutes) {
+std::optional<long long> shownSecond(std::optional<double> seconds) {
     if (!seconds || !std::isfinite(*seconds)) {
-        return QStringLiteral("--:--");
+        return std::nullopt;
     }
     // To the millisecond first: the engine writes times with three decimals in its texts and in full in
     // its status, and one length read both ways must show the same second.
-    const auto whole = static_cast<long long>(std::floor(std::round(*seconds * 1000.0) / 1000.0));
-    const long long minutes = whole / 60;
-    const long long rest = ((whole % 60) + 60) % 60;
+    return static_cast<long long>(std::floor(std::round(*seconds * 1000.0) / 1000.0));
+}
+
+QString formatTime(std::optional<double> seconds, bool padMinutes) {
+    const std::optional<long long> whole = shownSecond(seconds);
+    if (!whole) {
+        return QStringLiteral("--:--");
+    }
+    const long long minutes = *whole / 60;
+    const long long rest = ((*whole % 60) + 60) % 60;
     return QStringLiteral("%1:%2")
         .arg(minutes, padMinutes ? 2 : 1, 10, QLatin1Char('0'))
         .arg(rest, 2, 10, QLatin1Char('0'));

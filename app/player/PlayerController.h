@@ -310,3 +310,6 @@ private:
 // Minutes and two-digit seconds ("2:05", "02:05" with padMinutes), with no hour field; "--:--" for an
 // unknown time.
 QString formatTime(std::optional<double> seconds, bool padMinutes = false);
+// The whole second formatTime shows; none for an unknown time. Views build their time texts again only
+// when it changes.
+std::optional<long long> shownSecond(std::optional<double> seconds);

@@ -32,10 +32,12 @@ ProgressBar::ProgressBar(std::function<void(double)> seek, QWidget* parent)
 void ProgressBar::sync(const CoreStatus& status) {
     known_ = knownDuration(status);
     strip_->setProgress(playedFraction(status), status.position);
-    position_->setText(formatTime(status.position));
-    duration_->setText(formatTime(known_));
-    // The seek strip has no words of its own: it is named by the times it shows.
-    syncAccessibleName(strip_, position_->text() + QStringLiteral(" / ") + duration_->text());
+    if (syncField(shownSeconds_, std::pair{shownSecond(status.position), shownSecond(known_)})) {
+        position_->setText(formatTime(status.position));
+        duration_->setText(formatTime(known_));
+        // The seek strip has no words of its own: it is named by the times it shows.
+        syncAccessibleName(strip_, position_->text() + QStringLiteral(" / ") + duration_->text());
+    }
 }
 
 // A strip of no width has no point to seek to.

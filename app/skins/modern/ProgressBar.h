@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace modern {
 
@@ -32,6 +34,8 @@ private:
     TextView* position_;
     TextView* duration_;
     std::optional<double> known_;
+    // The position's and the length's seconds the texts show; none yet before the first sync.
+    std::optional<std::pair<std::optional<long long>, std::optional<long long>>> shownSeconds_;
 };
 
 } // namespace modern

@@ -15,6 +15,12 @@ namespace {
 // The knob's radius: a move of the played part's end repaints the strip that far around both ends.
 constexpr qreal knobRadius = 8.0;
 
+// Ends are drawn on whole device pixels, so the strip looks the same until an end moves by one: the polls
+// that move the position by a fraction of a pixel paint nothing.
+qreal onPixel(qreal x, qreal ratio) {
+    return std::round(x * ratio) / ratio;
+}
+
 } // namespace
 
 ProgressPainter::ProgressPainter(QWidget* parent) : QWidget(parent) {
@@ -26,17 +32,33 @@ void ProgressPainter::setProgress(std::optional<double> fraction, double positio
     if (fraction == fraction_ && position == position_) {
         return;
     }
-    // A known length moves only the end of the played part and the knob: the strip around both ends
-    // is painted again, the rest stays as it is.
-    if (fraction && fraction_ && std::isfinite(*fraction) && std::isfinite(*fraction_)) {
-        const qreal from = std::min(*fraction, *fraction_) * width();
-        const qreal to = std::max(*fraction, *fraction_) * width();
-        update(QRectF(from - knobRadius - 1, 0, to - from + 2 * knobRadius + 2, height()).toAlignedRect());
-    } else {
+    const auto [oldStart, oldEnd] = shown(fraction_, position_);
+    const auto [start, end] = shown(fraction, position);
+    if (fraction.has_value() != fraction_.has_value()) {
+        update();
+    } else if (fraction && std::isfinite(oldEnd) && std::isfinite(end)) {
+        // A known length moves only the end of the played part and the knob: the strip around both ends
+        // is painted again, the rest stays as it is.
+        if (end != oldEnd) {
+            const qreal from = std::min(end, oldEnd);
+            const qreal to = std::max(end, oldEnd);
+            update(QRectF(from - knobRadius - 1, 0, to - from + 2 * knobRadius + 2, height()).toAlignedRect());
+        }
+    } else if (start != oldStart || end != oldEnd) {
         update();
     }
     fraction_ = fraction;
     position_ = position;
+}
+
+std::pair<qreal, qreal> ProgressPainter::shown(std::optional<double> fraction, double position) const {
+    const qreal w = width();
+    const qreal ratio = devicePixelRatioF();
+    if (fraction) {
+        return {0.0, onPixel(*fraction * w, ratio)};
+    }
+    const auto [start, end] = segment(position);
+    return {onPixel(start * w, ratio), onPixel(end * w, ratio)};
 }
 
 std::pair<double, double> ProgressPainter::segment(double position) {
@@ -60,17 +82,16 @@ void ProgressPainter::paintEvent(QPaintEvent*) {
     fill.setColorAt(0.0, Palette::orange);
     fill.setColorAt(0.5, Palette::pink);
     fill.setColorAt(1.0, Palette::violet);
+    const auto [start, end] = shown(fraction_, position_);
     if (fraction_) {
-        const qreal end = *fraction_ * w;
         paintBox(painter, QRectF(0, mid - 3, end, 6), 3.0, fill);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Palette::text);
         painter.drawEllipse(QPointF(end, mid), knobRadius, knobRadius);
         return;
     }
-    const auto [start, end] = segment(position_);
     if (start < end) {
-        paintBox(painter, QRectF(start * w, mid - 3, (end - start) * w, 6), 3.0, fill);
+        paintBox(painter, QRectF(start, mid - 3, end - start, 6), 3.0, fill);
     }
 }
 

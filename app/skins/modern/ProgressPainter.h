@@ -3,12 +3,13 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace modern {
 
 // The seek strip: a 6 px track, the played part on the accent gradient with a round knob at its end;
 // without a known length, a segment that slides across once per 8 seconds of playing instead.
-// Repaints only when the fraction or the position changed.
+// Repaints only when what it shows moves by a device pixel.
 class ProgressPainter : public QWidget {
 public:
     explicit ProgressPainter(QWidget* parent = nullptr);
@@ -24,6 +25,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the played part, or the sliding segment, starts and ends as drawn.
+    std::pair<qreal, qreal> shown(std::optional<double> fraction, double position) const;
+
     std::optional<double> fraction_;
     double position_ = 0.0;
 };

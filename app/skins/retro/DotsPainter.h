@@ -9,7 +9,7 @@ class DotsPainter : public Painter {
 public:
     void paint(QPainter& painter, QSizeF size) const override;
     // Its drawing depends on the size alone.
-    bool repaints(const Painter&) const override { return false; }
+    bool repaints(const Painter&, QSizeF) const override { return false; }
 };
 
 } // namespace retro

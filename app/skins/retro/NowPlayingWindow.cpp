@@ -162,11 +162,13 @@ void NowPlayingWindow::sync(const AppLocalizations& texts) {
         }
         subLine_->setText(parts.join(separator).toUpper());
     }
-    position_->setText(formatTime(status.position, true));
-    duration_->setText(QStringLiteral("/ ") + formatTime(status.duration, true));
+    if (syncField(shownSeconds_, std::pair{shownSecond(status.position), shownSecond(status.duration)})) {
+        position_->setText(formatTime(status.position, true));
+        duration_->setText(QStringLiteral("/ ") + formatTime(status.duration, true));
+        // The seek strip has no words of its own: it is named by the times it shows.
+        syncAccessibleName(strip_, position_->text() + QLatin1Char(' ') + duration_->text());
+    }
     strip_->sync(status);
-    // The seek strip has no words of its own: it is named by the times it shows.
-    syncAccessibleName(strip_, position_->text() + QLatin1Char(' ') + duration_->text());
 
     const bool playing = status.state == PlaybackState::playing;
     previous_->setLabel(texts.previousTrack());

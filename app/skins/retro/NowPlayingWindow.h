@@ -5,6 +5,9 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <optional>
+#include <utility>
+
 class AppLocalizations;
 class PlayerController;
 class TextView;
@@ -68,6 +71,8 @@ private:
     ChannelStrip* channels_;
     QPointer<QMenu> menu_;
     bool playing_ = false;
+    // The position's and the length's seconds the texts show; none yet before the first sync.
+    std::optional<std::pair<std::optional<long long>, std::optional<long long>>> shownSeconds_;
 };
 
 } // namespace retro

@@ -14,8 +14,8 @@ public:
     virtual ~Painter() = default;
 
     virtual void paint(QPainter& painter, QSizeF size) const = 0;
-    // `previous` is of the same type as this painter.
-    virtual bool repaints(const Painter& previous) const = 0;
+    // `previous` is of the same type as this painter; both would draw into an area of `size`.
+    virtual bool repaints(const Painter& previous, QSizeF size) const = 0;
 
 protected:
     // The rectangle from (x1, y1) to (x2, y2), aliased.

@@ -9,7 +9,7 @@ PainterView::PainterView(std::unique_ptr<Painter> painter, QWidget* parent)
 
 void PainterView::setPainter(std::unique_ptr<Painter> painter) {
     const Painter& next = *painter;
-    if (typeid(next) != typeid(*painter_) || next.repaints(*painter_)) {
+    if (typeid(next) != typeid(*painter_) || next.repaints(*painter_, size())) {
         update();
     }
     painter_ = std::move(painter);

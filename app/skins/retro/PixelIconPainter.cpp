@@ -9,7 +9,7 @@ void PixelIconPainter::paint(QPainter& painter, QSizeF size) const {
     }
 }
 
-bool PixelIconPainter::repaints(const Painter& previous) const {
+bool PixelIconPainter::repaints(const Painter& previous, QSizeF) const {
     const auto& before = static_cast<const PixelIconPainter&>(previous);
     return colour_ != before.colour_ || cells_.data() != before.cells_.data() || cells_.size() != before.cells_.size();
 }

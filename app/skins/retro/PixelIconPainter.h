@@ -13,7 +13,7 @@ public:
 
     void paint(QPainter& painter, QSizeF size) const override;
     // The cell tables are constants, so another table is told by its address; the grid goes with it.
-    bool repaints(const Painter& previous) const override;
+    bool repaints(const Painter& previous, QSizeF) const override;
 
 private:
     std::span<const PixelCell> cells_;

@@ -77,7 +77,7 @@ void PixelKnobPainter::paint(QPainter& painter, QSizeF size) const {
     }
 }
 
-bool PixelKnobPainter::repaints(const Painter& previous) const {
+bool PixelKnobPainter::repaints(const Painter& previous, QSizeF) const {
     const auto& before = static_cast<const PixelKnobPainter&>(previous);
     return amount_ != before.amount_ || comparing_ != before.comparing_ || focused_ != before.focused_;
 }

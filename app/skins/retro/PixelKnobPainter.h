@@ -12,7 +12,7 @@ public:
         : amount_(amount), comparing_(comparing), focused_(focused) {}
 
     void paint(QPainter& painter, QSizeF size) const override;
-    bool repaints(const Painter& previous) const override;
+    bool repaints(const Painter& previous, QSizeF) const override;
 
 private:
     double amount_;

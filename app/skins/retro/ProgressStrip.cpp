@@ -13,6 +13,8 @@ ProgressStrip::ProgressStrip(std::function<void(double)> seek, QWidget* parent)
     : PainterView(std::make_unique<ProgressStripPainter>(std::nullopt, 0.0), parent), seek_(std::move(seek)) {
     setFixedHeight(36);
     setCursor(Qt::PointingHandCursor);
+    // The strip fills its frame: the windows under it need not be painted again when it moves.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ProgressStrip::sync(const CoreStatus& status) {

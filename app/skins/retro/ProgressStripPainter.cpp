@@ -7,12 +7,8 @@
 
 namespace retro {
 
-void ProgressStripPainter::paint(QPainter& painter, QSizeF size) const {
-    const double w = size.width();
-    const double h = size.height();
-    fill(painter, 0, 0, w, h, palette::ink);
-    fill(painter, 2, 2, w - 2, h - 2, palette::paper);
-    const double inner = w - 4;
+ProgressStripPainter::Marks ProgressStripPainter::marks(double width) const {
+    const double inner = width - 4;
     double start = 2.0;
     double end = 2.0;
     if (fraction_) {
@@ -25,18 +21,29 @@ void ProgressStripPainter::paint(QPainter& painter, QSizeF size) const {
         start = std::clamp(d, 0.0, 1.0) * inner + 2;
         end = std::clamp(d + 0.2, 0.0, 1.0) * inner + 2;
     }
-    for (double x = std::round(start); x < end; x += 3) {
+    const double first = std::round(start);
+    // The bars stand every 3 px from the first while they begin before the end.
+    const double bars = end > first ? first + 3 * std::ceil((end - first) / 3) : first;
+    return {first, bars, fraction_ ? std::round(end) : -1};
+}
+
+void ProgressStripPainter::paint(QPainter& painter, QSizeF size) const {
+    const double w = size.width();
+    const double h = size.height();
+    fill(painter, 0, 0, w, h, palette::ink);
+    fill(painter, 2, 2, w - 2, h - 2, palette::paper);
+    const Marks at = marks(w);
+    for (double x = at.firstBar; x < at.bars; x += 3) {
         fill(painter, x, 6, x + 2, h - 6, palette::ink);
     }
     if (fraction_) {
-        const double p = std::round(end);
-        fill(painter, p - 1, 0, p + 2, h, palette::pink);
+        fill(painter, at.playhead - 1, 0, at.playhead + 2, h, palette::pink);
     }
 }
 
-bool ProgressStripPainter::repaints(const Painter& previous) const {
+bool ProgressStripPainter::repaints(const Painter& previous, QSizeF size) const {
     const auto& before = static_cast<const ProgressStripPainter&>(previous);
-    return fraction_ != before.fraction_ || position_ != before.position_;
+    return fraction_.has_value() != before.fraction_.has_value() || marks(size.width()) != before.marks(size.width());
 }
 
 } // namespace retro

@@ -14,9 +14,19 @@ public:
     ProgressStripPainter(std::optional<double> fraction, double position) : fraction_(fraction), position_(position) {}
 
     void paint(QPainter& painter, QSizeF size) const override;
-    bool repaints(const Painter& previous) const override;
+    // Only when a bar or the playhead moves: a position that moves by less than a pixel draws the same.
+    bool repaints(const Painter& previous, QSizeF size) const override;
 
 private:
+    // The whole pixels where the drawing changes: the first bar, the end of the bars and the playhead.
+    struct Marks {
+        double firstBar;
+        double bars;
+        double playhead;
+        bool operator==(const Marks&) const = default;
+    };
+    Marks marks(double width) const;
+
     std::optional<double> fraction_;
     double position_;
 };

@@ -33,7 +33,7 @@ double SteppedScopePainter::height(double x, QSizeF size) const {
     return std::round((mid - v * (mid - 6)) / 2) * 2;
 }
 
-bool SteppedScopePainter::repaints(const Painter& previous) const {
+bool SteppedScopePainter::repaints(const Painter& previous, QSizeF) const {
     return samples_ != static_cast<const SteppedScopePainter&>(previous).samples_;
 }
 

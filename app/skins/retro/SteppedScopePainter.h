@@ -18,7 +18,7 @@ public:
     void paint(QPainter& painter, QSizeF size) const override;
     // The controller hands a new buffer at every poll while the trace moves and keeps the same one once
     // it is silent, so the buffer's identity says whether anything changed.
-    bool repaints(const Painter& previous) const override;
+    bool repaints(const Painter& previous, QSizeF) const override;
 
 private:
     double height(double x, QSizeF size) const;

@@ -30,6 +30,7 @@ VuMeter::VuMeter(const QString& label, QWidget* parent) : QWidget(parent) {
     label_.setStyle(silk(11));
     label_.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     setAccessibleName(label);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 int VuMeter::litFor(double level) {
@@ -49,6 +50,7 @@ void VuMeter::setLevel(double level) {
 
 void VuMeter::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.fillRect(event->rect(), QColor::fromRgba(palette::paper));
     for (int k = 0; k < segments; ++k) {
         const QRect segment(0, (segments - 1 - k) * step, segmentWidth, segmentHeight);
         painter.fillRect(segment, QColor::fromRgba(palette::ink));

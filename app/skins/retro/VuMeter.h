@@ -7,6 +7,8 @@
 namespace retro {
 
 // A level meter: a column of eleven segments lit from the bottom up to the level, its label under it.
+// It stands on a window's paper and paints the paper itself, so that a new level repaints no view
+// under it.
 class VuMeter : public QWidget {
 public:
     static constexpr int segments = 11;

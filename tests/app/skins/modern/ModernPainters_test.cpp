@@ -324,19 +324,24 @@ TEST(ModernPainters, TheSeekBarRepaintsAroundTheMovedEndOnly) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
     PaintLog log(strip);
     QImage shown = paintProgress(0.25, 4.0);
-    // The strip as its window keeps it: the panel under each repainted region, then the strip there.
+    // The strip as its window keeps it: the panel under each repainted region, then the strip there. A
+    // widest of 0: a move within the pixel the end is drawn on paints nothing.
     const struct {
         double fraction;
         int widest;
-    } moves[] = {{0.2502, 20}, {0.26, 24}, {0.7, 400}, {0.01, 400}, {0.0, 24}, {1.0, 400}};
+    } moves[] = {{0.2502, 0}, {0.2505, 0}, {0.26, 24}, {0.7, 400}, {0.01, 400}, {0.0, 24}, {1.0, 400}};
     for (const auto& move : moves) {
         SCOPED_TRACE(move.fraction);
         log.clear();
         strip.setProgress(move.fraction, move.fraction * 16.0);
         QCoreApplication::processEvents();
-        ASSERT_FALSE(log.region().isEmpty());
-        EXPECT_LE(log.region().boundingRect().width(), move.widest);
-        log.repaintOnto(shown, Palette::panel);
+        if (move.widest == 0) {
+            EXPECT_TRUE(log.region().isEmpty());
+        } else {
+            ASSERT_FALSE(log.region().isEmpty());
+            EXPECT_LE(log.region().boundingRect().width(), move.widest);
+            log.repaintOnto(shown, Palette::panel);
+        }
         const QImage whole = paintProgress(move.fraction, move.fraction * 16.0);
         // QPainter steps a gradient along each span from its first pixel, so a span cut by the region
         // may round a colour one level apart.
@@ -347,6 +352,39 @@ TEST(ModernPainters, TheSeekBarRepaintsAroundTheMovedEndOnly) {
             }
         }
         EXPECT_EQ(apart, 0);
+    }
+}
+
+// Polls 33 ms apart, with a length of 100 s and without one: the strip paints again exactly when its
+// picture changes.
+TEST(ModernPainters, TheSeekBarPaintsOnlyWhenItsPictureChanges) {
+    for (const bool known : {true, false}) {
+        SCOPED_TRACE(known);
+        const auto fraction = [&](double position) { return known ? std::optional(position / 100.0) : std::nullopt; };
+        modern::ProgressPainter strip;
+        strip.resize(400, 28);
+        strip.setProgress(fraction(3.0), 3.0);
+        strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        QCoreApplication::processEvents();
+        PaintLog log(strip);
+        QImage before = paintProgress(fraction(3.0), 3.0);
+        int paints = 0;
+        for (int poll = 1; poll <= 90; ++poll) {
+            const double position = 3.0 + 0.033 * poll;
+            log.clear();
+            strip.setProgress(fraction(position), position);
+            QCoreApplication::processEvents();
+            const QImage after = paintProgress(fraction(position), position);
+            EXPECT_EQ(!log.region().isEmpty(), after != before) << position;
+            paints += log.region().isEmpty() ? 0 : 1;
+            before = after;
+        }
+        EXPECT_GT(paints, 0);
+        if (known) {
+            // 3 s of a 100 s track move the end by 12 px, a device pixel at a time.
+            EXPECT_LE(paints, static_cast<int>(12 * strip.devicePixelRatioF()));
+        }
     }
 }
 

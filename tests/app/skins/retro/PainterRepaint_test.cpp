@@ -15,6 +15,8 @@
 #include "skins/retro/StripesPainter.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +75,47 @@ TEST(RetroPainters, RepaintRules) {
         {"knob, focused", make(PixelKnobPainter(0.4, false, false)), make(PixelKnobPainter(0.4, false, true)), true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.after()->repaints(*c.before()), c.repaints) << c.name;
+        EXPECT_EQ(c.after()->repaints(*c.before(), QSizeF(400, 36)), c.repaints) << c.name;
+    }
+}
+
+QImage paintStrip(const ProgressStripPainter& strip, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    strip.paint(painter, size);
+    return image;
+}
+
+// Polls 33 ms apart, with a length of 100 s and without one, at two widths: the strip asks to be painted
+// again whenever its picture changes, and with a known length only when the playhead or a bar moves.
+TEST(RetroPainters, TheSeekStripRepaintsWhenItsPictureChanges) {
+    for (const QSize size : {QSize(557, 36), QSize(400, 36)}) {
+        for (const bool known : {true, false}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (known ? " known" : " unknown"));
+            const auto strip = [&](double position) {
+                return ProgressStripPainter(known ? std::optional(position / 100.0) : std::nullopt, position);
+            };
+            int repaints = 0;
+            int changes = 0;
+            for (int poll = 1; poll <= 300; ++poll) {
+                const double from = 3.0 + 0.033 * (poll - 1);
+                const double to = from + 0.033;
+                const bool repainted = strip(to).repaints(strip(from), size);
+                const bool changed = paintStrip(strip(to), size) != paintStrip(strip(from), size);
+                if (changed) {
+                    EXPECT_TRUE(repainted) << to;
+                }
+                repaints += repainted ? 1 : 0;
+                changes += changed ? 1 : 0;
+            }
+            EXPECT_GT(changes, 0);
+            if (known) {
+                // 10 s of a 100 s track move the playhead by a tenth of the strip, a pixel at a time, and
+                // the end of the bars on a third of those pixels in between.
+                EXPECT_LE(repaints, (size.width() / 10 + 1) * 4 / 3 + 1);
+            }
+        }
     }
 }
 
