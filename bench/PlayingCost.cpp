@@ -1,7 +1,8 @@
 // What playing costs while nothing else happens: a module played for 20 s on the null device, at
-// Vividtone amounts 0 and 1. It reports the whole process's CPU as a percentage of one core and how
-// often the render thread went to sleep and woke again, per second (its voluntary context switches),
-// with the render thread's own share of the CPU.
+// Vividtone amounts 0 and 1, and through SDL's dummy driver (the second argument 1), which paces its
+// device thread the way SDL paces a sound card's. It reports the whole process's CPU as a percentage
+// of one core and how often the render and device threads went to sleep and woke again, per second
+// (their voluntary context switches), with their own shares of the CPU.
 //
 // Then the whole program playing the same module for 60 s with its window shown, in the modern (0) and
 // the retro (1) skin: the program's CPU as a percentage of one core and in seconds over the minute, read
@@ -71,7 +72,12 @@ double processSeconds() {
 }
 
 void playModule(benchmark::State& state) {
-    setenv("QUAVERLARK_AUDIO", "null", 1);
+    if (state.range(1) == 0) {
+        setenv("QUAVERLARK_AUDIO", "null", 1);
+    } else {
+        unsetenv("QUAVERLARK_AUDIO");
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+    }
     const fs::path path = qz::test::fixture("tecnoballz-data/usr/share/games/tecnoballz/musics/tecnoballz.mod");
     const qz::SourceFile source{path, qz::test::readBytes(path), {}};
     for (auto _ : state) {
@@ -90,6 +96,7 @@ void playModule(benchmark::State& state) {
         player.setVividtone(static_cast<float>(state.range(0)));
         player.play(qz::OpenMptDecoderFactory().open(source, {48000}));
         const long switches = voluntarySwitches(renderThread);
+        const long deviceSwitches = voluntarySwitches(deviceThread);
         const double cpu = processSeconds();
         const double renderCpu = threadSeconds(renderThread);
         const double deviceCpu = threadSeconds(deviceThread);
@@ -98,12 +105,14 @@ void playModule(benchmark::State& state) {
         state.counters["render cpu%"] = 100 * (threadSeconds(renderThread) - renderCpu) / kSeconds;
         state.counters["device cpu%"] = 100 * (threadSeconds(deviceThread) - deviceCpu) / kSeconds;
         state.counters["wakeups/s"] = static_cast<double>(voluntarySwitches(renderThread) - switches) / kSeconds;
+        state.counters["device wakeups/s"] =
+            static_cast<double>(voluntarySwitches(deviceThread) - deviceSwitches) / kSeconds;
         if (player.status().state != 1) {
             state.SkipWithError("the module did not play for the whole time");
         }
     }
 }
-BENCHMARK(playModule)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(playModule)->ArgsProduct({{0, 1}, {0}})->Args({0, 1})->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 constexpr double kWindowSeconds = 60;
 // From the start to a window that plays and has painted its first frames.

@@ -10,10 +10,11 @@
 namespace qz {
 namespace {
 
+// Calls back every 20 ms, about the period of the SDL device.
 class NullAudioDevice : public AudioDevice {
 public:
     NullAudioDevice(std::int32_t sampleRate, AudioCallback callback)
-        : callback_(std::move(callback)), periodFrames_(static_cast<std::uint32_t>(std::max(sampleRate / 100, 1))),
+        : callback_(std::move(callback)), periodFrames_(static_cast<std::uint32_t>(std::max(sampleRate / 50, 1))),
           period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
               static_cast<double>(periodFrames_) / static_cast<double>(std::max(sampleRate, 1))))),
           buffer_(2 * static_cast<std::size_t>(periodFrames_)) {}

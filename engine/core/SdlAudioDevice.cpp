@@ -25,10 +25,11 @@ struct SdlFree {
     void operator()(char* text) const { SDL_free(text); }
 };
 
-// A period of about 10 ms, as a power of two the way SDL prefers it.
+// A period of about 20 ms, as a power of two the way SDL prefers it: the device's thread wakes half as
+// often as at 10 ms, and every 33 ms poll of the player still finds new sound played since the last.
 Uint16 periodFrames(std::int32_t sampleRate) {
     Uint16 frames = 64;
-    while (frames < 4096 && frames < sampleRate / 100) {
+    while (frames < 4096 && frames < sampleRate / 50) {
         frames = static_cast<Uint16>(frames * 2);
     }
     return frames;
