@@ -26,6 +26,7 @@ struct Track {
     // inside it joined by " · ".
     QString place() const;
     bool sameEntry(const Track& other) const;
+    bool operator==(const Track&) const = default;
     Track withSubsong(std::optional<int> newSubsong) const;
 
 private:

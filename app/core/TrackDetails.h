@@ -25,4 +25,5 @@ struct TrackDetails {
     static TrackDetails fromJson(const nlohmann::json& value);
 
     QString formatLabel() const { return format.isEmpty() ? player : format; }
+    bool operator==(const TrackDetails&) const = default;
 };

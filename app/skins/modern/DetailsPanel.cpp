@@ -50,8 +50,11 @@ QStringList DetailsPanel::values() const {
 }
 
 void DetailsPanel::sync(const AppLocalizations& texts) {
-    title_->setText(texts.details());
     const auto& details = controller_.details();
+    if (!syncField(shown_, std::pair{texts.localeName(), details})) {
+        return;
+    }
+    title_->setText(texts.details());
     syncVisible(rows_, details.has_value());
     syncVisible(empty_, !details.has_value());
     if (!details) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/TrackDetails.h"
 #include "skins/TextView.h"
 #include "skins/modern/Panel.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 class AppLocalizations;
 class PlayerController;
@@ -27,6 +30,8 @@ private:
     QWidget* rows_;
     std::array<TextView*, 7> labels_{};
     std::array<TextView*, 7> values_{};
+    // The language and details shown: the poll changes neither.
+    std::optional<std::pair<QString, std::optional<TrackDetails>>> shown_;
 };
 
 } // namespace modern

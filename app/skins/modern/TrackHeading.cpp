@@ -69,6 +69,9 @@ QStringList TrackHeading::chipTexts() const {
 }
 
 void TrackHeading::sync(const AppLocalizations& texts, const Track& entry, const std::optional<TrackDetails>& details) {
+    if (!syncField(shown_, std::tuple{texts.localeName(), entry, details})) {
+        return;
+    }
     const TrackTexts track = TrackTexts::of(entry, details);
     tile_->setInitials(track.initials());
 

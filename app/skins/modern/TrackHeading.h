@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class AppLocalizations;
@@ -41,6 +42,8 @@ private:
     TextView* sub_;
     WrapLayout* chipRow_;
     std::vector<Chip*> chips_;
+    // The language, entry and details shown: the poll changes none of them.
+    std::optional<std::tuple<QString, Track, std::optional<TrackDetails>>> shown_;
 };
 
 } // namespace modern

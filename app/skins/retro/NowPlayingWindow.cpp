@@ -137,31 +137,43 @@ void NowPlayingWindow::toggleAddMenu() {
     });
 }
 
-void NowPlayingWindow::sync(const AppLocalizations& texts) {
-    setTitle(texts.nowPlaying());
+// The poll changes none of what the heading, title and sub-line show: they are built again only for
+// other texts, another place in the queue or another track.
+void NowPlayingWindow::syncHeading(const AppLocalizations& texts) {
     const std::vector<Track>& queue = controller_.queue();
     const std::optional<int> current = controller_.currentIndex();
     const std::optional<TrackDetails>& details = controller_.details();
-    const CoreStatus& status = controller_.status();
-    if (!current) {
+    const std::optional<Track> entry =
+        current ? std::optional(queue[static_cast<std::size_t>(*current)]) : std::nullopt;
+    if (!syncField(shownTrack_, std::tuple{texts.localeName(), current, queue.size(), entry, details})) {
+        return;
+    }
+    if (!entry) {
         heading_->setText(texts.ready().toUpper());
         title_->setText(QStringLiteral("QUAVERLARK"));
         subLine_->setText(texts.noTrack().toUpper());
-    } else {
-        const Track& entry = queue[static_cast<std::size_t>(*current)];
-        heading_->setText(texts.nowPlayingHeading() + separator + QString::number(*current + 1) + QLatin1Char('/') +
-                          QString::number(queue.size()));
-        const QString title = details && !details->title.isEmpty() ? details->title : entry.fileName();
-        title_->setText(title.toUpper());
-        QStringList parts{entry.fileName()};
-        if (details) {
-            if (!details->formatLabel().isEmpty()) {
-                parts << details->formatLabel();
-            }
-            parts << details->backend;
-        }
-        subLine_->setText(parts.join(separator).toUpper());
+        return;
     }
+    heading_->setText(texts.nowPlayingHeading() + separator + QString::number(*current + 1) + QLatin1Char('/') +
+                      QString::number(queue.size()));
+    const QString title = details && !details->title.isEmpty() ? details->title : entry->fileName();
+    title_->setText(title.toUpper());
+    QStringList parts{entry->fileName()};
+    if (details) {
+        if (!details->formatLabel().isEmpty()) {
+            parts << details->formatLabel();
+        }
+        parts << details->backend;
+    }
+    subLine_->setText(parts.join(separator).toUpper());
+}
+
+void NowPlayingWindow::sync(const AppLocalizations& texts) {
+    setTitle(texts.nowPlaying());
+    const std::optional<int> current = controller_.currentIndex();
+    const std::optional<TrackDetails>& details = controller_.details();
+    const CoreStatus& status = controller_.status();
+    syncHeading(texts);
     if (syncField(shownSeconds_, std::pair{shownSecond(status.position), shownSecond(status.duration)})) {
         position_->setText(formatTime(status.position, true));
         duration_->setText(QStringLiteral("/ ") + formatTime(status.duration, true));

@@ -2,10 +2,15 @@
 
 #include "Window.h"
 
+#include "core/Track.h"
+#include "core/TrackDetails.h"
+
 #include <QMenu>
 #include <QPointer>
 
+#include <cstddef>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 class AppLocalizations;
@@ -48,6 +53,7 @@ private:
     QWidget* buildTransport();
     QWidget* buildSubsongs();
     void toggleAddMenu();
+    void syncHeading(const AppLocalizations& texts);
 
     PlayerController& controller_;
     TextView* heading_;
@@ -71,6 +77,10 @@ private:
     ChannelStrip* channels_;
     QPointer<QMenu> menu_;
     bool playing_ = false;
+    // The language, the place in the queue, the entry and the details the heading shows.
+    std::optional<
+        std::tuple<QString, std::optional<int>, std::size_t, std::optional<Track>, std::optional<TrackDetails>>>
+        shownTrack_;
     // The position's and the length's seconds the texts show; none yet before the first sync.
     std::optional<std::pair<std::optional<long long>, std::optional<long long>>> shownSeconds_;
 };

@@ -166,6 +166,12 @@ TEST_F(BothSkins, SwitchingSkinAndLanguageWhilePlayingKeepsTheQueueThePositionTh
             EXPECT_TRUE(fake.callsOf(call).empty()) << call;
         }
         EXPECT_TRUE(showsText(view, QStringLiteral("0:42")));
+        // The track's heading follows the language while the track stays.
+        const QString heading = texts->nowPlayingHeading();
+        EXPECT_TRUE(showsText(view, step.skin == Skin::retro ? heading.toUpper() : heading));
+        if (step.skin == Skin::modern) {
+            EXPECT_TRUE(showsText(view, texts->detailsFormat()));
+        }
 
         // The drop target is the shown skin's, and a drop adds to the same queue.
         ASSERT_NE(FileDrop::active(), nullptr);
