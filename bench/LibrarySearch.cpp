@@ -197,6 +197,10 @@ void indexMemory(benchmark::State& state) {
 BENCHMARK_CAPTURE(openAndSearch, word, query("zanro"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 // A word no track holds: the whole table is read for the page as for the count.
 BENCHMARK_CAPTURE(openAndSearch, noMatch, query("qqqq"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(openAndSearch, wordInFolder, query("zanro", {}, "amiga"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(openAndSearch, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

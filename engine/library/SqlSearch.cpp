@@ -34,6 +34,7 @@ private:
 } // namespace
 
 // The conditions of a query as SQL text with placeholders, and the values bound to them in order.
+// The words go last: a scan tests the conditions in the order written, and theirs cost the most.
 class SqlSearch::Filter {
 public:
     // Each word must occur in title, author, file name or folder; LIKE folds ASCII letters only.
@@ -118,10 +119,10 @@ private:
 LibrarySearchResult SqlSearch::search(const LibraryQuery& query) const {
     const ScanCache cache(db_);
     Filter filter;
-    filter.text(query.text);
     filter.oneOf("platform", query.platforms);
     filter.oneOf("format", query.formats);
     filter.inFolder(query.folder, query.recursive);
+    filter.text(query.text);
     const std::int64_t offset = std::max(query.offset, 0);
     const std::int64_t limit = std::max(query.limit, 0);
     return filter.empty() ? everything(offset, limit) : matching(filter, offset, limit);
@@ -205,8 +206,8 @@ std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const Filter& f
 LibraryFacetCounts SqlSearch::facets(const LibraryQuery& query) const {
     const ScanCache cache(db_);
     Filter shared;
-    shared.text(query.text);
     shared.inFolder(query.folder, query.recursive);
+    shared.text(query.text);
     if (!shared.empty()) {
         return bothLists(shared, query);
     }
@@ -259,10 +260,10 @@ LibraryFacetCounts SqlSearch::bothLists(const Filter& shared, const LibraryQuery
 std::vector<LibraryFacet> SqlSearch::folders(const LibraryQuery& query) const {
     const ScanCache cache(db_);
     Filter filter;
-    filter.text(query.text);
     filter.oneOf("platform", query.platforms);
     filter.oneOf("format", query.formats);
     filter.below(query.folder);
+    filter.text(query.text);
     // Counted here, not grouped by SQLite: its temporary tree costs more than reading the rows, which
     // the order index alone gives when the query has only a folder.
     Statement select(db_, "SELECT folder FROM tracks" + filter.clause());
