@@ -206,6 +206,10 @@ BENCHMARK_CAPTURE(openAndSearch, twoWordsInTwoPlatforms, query("ka te", {"amiga"
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(openAndShowPage, everything, query(""))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(openAndShowPage, twoPlatforms, query("", {"amiga", "c64"}))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(openAndShowPage, word, query("zanro"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(searchAfterOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(closeAtOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -71,6 +71,7 @@ public:
         if (values.empty()) {
             return;
         }
+        lists_ = true;
         clause_ += " AND " + std::string(column) + " IN (?";
         for (std::size_t i = 1; i < values.size(); ++i) {
             clause_ += ", ?";
@@ -99,7 +100,9 @@ public:
         }
     }
 
-    const std::string& clause() const { return clause_; }
+    // The table and the conditions. A list's index would give the rows in its own order, each looked
+    // up in the table at random: several times a scan once the list holds more than a few of them.
+    std::string from() const { return (lists_ ? " FROM tracks NOT INDEXED" : " FROM tracks") + clause_; }
     bool empty() const { return clause_ == " WHERE 1"; }
 
     // Returns the number of placeholders bound.
@@ -114,6 +117,7 @@ public:
 private:
     std::string clause_ = " WHERE 1";
     std::vector<std::string> parameters_;
+    bool lists_ = false;
 };
 
 LibrarySearchResult SqlSearch::search(const LibraryQuery& query) const {
@@ -163,7 +167,7 @@ LibrarySearchResult SqlSearch::matching(const Filter& filter, std::int64_t offse
     const auto kept = static_cast<std::size_t>(offset + limit);
     std::vector<Candidate> first;
     LibrarySearchResult result;
-    Statement select(db_, "SELECT folder, name, ref, rowid FROM tracks" + filter.clause());
+    Statement select(db_, "SELECT folder, name, ref, rowid" + filter.from());
     filter.bind(select);
     while (select.step()) {
         ++result.total;
@@ -192,10 +196,9 @@ LibrarySearchResult SqlSearch::matching(const Filter& filter, std::int64_t offse
     return result;
 }
 
-std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const Filter& filter, const char* order) const {
-    Statement select(db_, std::string("SELECT ") + column + ", COUNT(*) FROM tracks" + filter.clause() + " GROUP BY " +
-                              column + " ORDER BY " + order);
-    filter.bind(select);
+std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const char* order) const {
+    Statement select(db_, std::string("SELECT ") + column + ", COUNT(*) FROM tracks GROUP BY " + column + " ORDER BY " +
+                              order);
     std::vector<LibraryFacet> facets;
     while (select.step()) {
         facets.push_back({select.text(0), static_cast<std::int32_t>(select.integer(1))});
@@ -208,17 +211,12 @@ LibraryFacetCounts SqlSearch::facets(const LibraryQuery& query) const {
     Filter shared;
     shared.inFolder(query.folder, query.recursive);
     shared.text(query.text);
-    if (!shared.empty()) {
+    if (!shared.empty() || !query.platforms.empty() || !query.formats.empty()) {
         return bothLists(shared, query);
     }
-    // The platform and format indexes answer each list by itself.
-    Filter platformFilter;
-    platformFilter.oneOf("format", query.formats);
-    Filter formatFilter;
-    formatFilter.oneOf("platform", query.platforms);
-    // Formats that differ only in case go by bytes, as the index has them.
-    return {countBy("platform", platformFilter, "COUNT(*) DESC, platform"),
-            countBy("format", formatFilter, "format COLLATE NOCASE, format")};
+    // Everything: the platform and format indexes answer each list by themselves. Formats that differ
+    // only in case go by bytes, as the index has them.
+    return {countBy("platform", "COUNT(*) DESC, platform"), countBy("format", "format COLLATE NOCASE, format")};
 }
 
 LibraryFacetCounts SqlSearch::bothLists(const Filter& shared, const LibraryQuery& query) const {
@@ -233,7 +231,7 @@ LibraryFacetCounts SqlSearch::bothLists(const Filter& shared, const LibraryQuery
         }
         ++found->second;
     };
-    Statement select(db_, "SELECT platform, format FROM tracks" + shared.clause());
+    Statement select(db_, "SELECT platform, format" + shared.from());
     shared.bind(select);
     while (select.step()) {
         const std::string_view platform = select.view(0);
@@ -266,7 +264,7 @@ std::vector<LibraryFacet> SqlSearch::folders(const LibraryQuery& query) const {
     filter.text(query.text);
     // Counted here, not grouped by SQLite: its temporary tree costs more than reading the rows, which
     // the order index alone gives when the query has only a folder.
-    Statement select(db_, "SELECT folder FROM tracks" + filter.clause());
+    Statement select(db_, "SELECT folder" + filter.from());
     filter.bind(select);
     std::unordered_map<std::string, std::int32_t> counts;
     std::string last;
