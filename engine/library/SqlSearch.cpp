@@ -3,8 +3,11 @@
 #include "library/FacetOrder.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qz {
 
@@ -39,16 +42,24 @@ public:
         std::size_t start = words.find_first_not_of(whiteSpace);
         while (start != std::string_view::npos) {
             const std::size_t end = words.find_first_of(whiteSpace, start);
+            const std::string_view word = words.substr(start, end - start);
             std::string pattern = "%";
-            for (char c : words.substr(start, end - start)) {
-                if (c == '%' || c == '_' || c == '\\') {
-                    pattern += '\\';
+            if (word.find_first_of("%_") == std::string_view::npos) {
+                // LIKE without an escape character costs less per row, and a backslash is then a
+                // character like any other.
+                pattern += word;
+                clause_ += " AND (title LIKE ? OR author LIKE ? OR name LIKE ? OR folder LIKE ?)";
+            } else {
+                for (char c : word) {
+                    if (c == '%' || c == '_' || c == '\\') {
+                        pattern += '\\';
+                    }
+                    pattern += c;
                 }
-                pattern += c;
+                clause_ += " AND (title LIKE ? ESCAPE '\\' OR author LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'"
+                           " OR folder LIKE ? ESCAPE '\\')";
             }
             pattern += '%';
-            clause_ += " AND (title LIKE ? ESCAPE '\\' OR author LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'"
-                       " OR folder LIKE ? ESCAPE '\\')";
             parameters_.insert(parameters_.end(), 4, pattern);
             start = words.find_first_not_of(whiteSpace, end);
         }
@@ -193,17 +204,56 @@ std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const Filter& f
 
 LibraryFacetCounts SqlSearch::facets(const LibraryQuery& query) const {
     const ScanCache cache(db_);
+    Filter shared;
+    shared.text(query.text);
+    shared.inFolder(query.folder, query.recursive);
+    if (!shared.empty()) {
+        return bothLists(shared, query);
+    }
+    // The platform and format indexes answer each list by itself.
     Filter platformFilter;
-    platformFilter.text(query.text);
     platformFilter.oneOf("format", query.formats);
-    platformFilter.inFolder(query.folder, query.recursive);
     Filter formatFilter;
-    formatFilter.text(query.text);
     formatFilter.oneOf("platform", query.platforms);
-    formatFilter.inFolder(query.folder, query.recursive);
     // Formats that differ only in case go by bytes, as the index has them.
     return {countBy("platform", platformFilter, "COUNT(*) DESC, platform"),
             countBy("format", formatFilter, "format COLLATE NOCASE, format")};
+}
+
+LibraryFacetCounts SqlSearch::bothLists(const Filter& shared, const LibraryQuery& query) const {
+    const std::set<std::string, std::less<>> platforms(query.platforms.begin(), query.platforms.end());
+    const std::set<std::string, std::less<>> formats(query.formats.begin(), query.formats.end());
+    std::map<std::string, std::int32_t, std::less<>> platformCounts;
+    std::map<std::string, std::int32_t, std::less<>> formatCounts;
+    const auto add = [](auto& counts, std::string_view value) {
+        auto found = counts.find(value);
+        if (found == counts.end()) {
+            found = counts.emplace(value, 0).first;
+        }
+        ++found->second;
+    };
+    Statement select(db_, "SELECT platform, format FROM tracks" + shared.clause());
+    shared.bind(select);
+    while (select.step()) {
+        const std::string_view platform = select.view(0);
+        const std::string_view format = select.view(1);
+        if (formats.empty() || formats.contains(format)) {
+            add(platformCounts, platform);
+        }
+        if (platforms.empty() || platforms.contains(platform)) {
+            add(formatCounts, format);
+        }
+    }
+    LibraryFacetCounts counts;
+    for (const auto& [platform, count] : platformCounts) {
+        counts.platforms.push_back({platform, count});
+    }
+    std::sort(counts.platforms.begin(), counts.platforms.end(), countedOrder);
+    for (const auto& [format, count] : formatCounts) {
+        counts.formats.push_back({format, count});
+    }
+    std::sort(counts.formats.begin(), counts.formats.end(), caseFoldedOrder);
+    return counts;
 }
 
 std::vector<LibraryFacet> SqlSearch::folders(const LibraryQuery& query) const {
@@ -213,7 +263,27 @@ std::vector<LibraryFacet> SqlSearch::folders(const LibraryQuery& query) const {
     filter.oneOf("platform", query.platforms);
     filter.oneOf("format", query.formats);
     filter.below(query.folder);
-    return childFolders(query.folder, countBy("folder", filter, "folder"));
+    // Counted here, not grouped by SQLite: its temporary tree costs more than reading the rows, which
+    // the order index alone gives when the query has only a folder.
+    Statement select(db_, "SELECT folder FROM tracks" + filter.clause());
+    filter.bind(select);
+    std::unordered_map<std::string, std::int32_t> counts;
+    std::string last;
+    std::int32_t* count = nullptr;
+    while (select.step()) {
+        // The index gives each folder's rows one after another.
+        if (const std::string_view folder = select.view(0); count == nullptr || folder != last) {
+            last = folder;
+            count = &counts[last];
+        }
+        ++*count;
+    }
+    std::vector<LibraryFacet> below;
+    below.reserve(counts.size());
+    for (auto& [folder, total] : counts) {
+        below.push_back({folder, total});
+    }
+    return childFolders(query.folder, below);
 }
 
 } // namespace qz

@@ -26,6 +26,9 @@ private:
     LibrarySearchResult everything(std::int64_t offset, std::int64_t limit) const;
     // Counts the matches and keeps the page in one pass over them.
     LibrarySearchResult matching(const Filter& filter, std::int64_t offset, std::int64_t limit) const;
+    // Words or a folder mean reading the table: both lists are counted in one pass over it, each
+    // leaving out its own list.
+    LibraryFacetCounts bothLists(const Filter& shared, const LibraryQuery& query) const;
     // column and order are fixed texts of this class, never a caller's.
     std::vector<LibraryFacet> countBy(const char* column, const Filter& filter, const char* order) const;
 
