@@ -115,14 +115,13 @@ void openAndSearch(benchmark::State& state, const qz::LibraryQuery& asked) {
 }
 
 // What the library page asks the moment the library opens: the root's folders, the first page and the
-// facets of an empty query.
-void openAndShowPage(benchmark::State& state) {
-    const qz::LibraryQuery everything = query("");
+// facets, of everything or of what the listener typed at once.
+void openAndShowPage(benchmark::State& state, const qz::LibraryQuery& asked) {
     for (auto _ : state) {
         auto library = std::make_unique<qz::Library>(fixture().dir.path() / "library.db");
-        benchmark::DoNotOptimize(library->folders(everything));
-        benchmark::DoNotOptimize(library->search(everything));
-        benchmark::DoNotOptimize(library->facets(everything));
+        benchmark::DoNotOptimize(library->folders(asked));
+        benchmark::DoNotOptimize(library->search(asked));
+        benchmark::DoNotOptimize(library->facets(asked));
         state.PauseTiming();
         library.reset();
         state.ResumeTiming();
@@ -198,11 +197,20 @@ void indexMemory(benchmark::State& state) {
 BENCHMARK_CAPTURE(openAndSearch, word, query("zanro"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 // A word no track holds: the whole table is read for the page as for the count.
 BENCHMARK_CAPTURE(openAndSearch, noMatch, query("qqqq"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(openAndSearch, wordInFolder, query("zanro", {}, "amiga"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK_CAPTURE(openAndSearch, twoWordsInTwoPlatforms, query("ka te", {"amiga", "c64"}))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
-BENCHMARK(openAndShowPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(openAndShowPage, everything, query(""))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(openAndShowPage, twoPlatforms, query("", {"amiga", "c64"}))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(openAndShowPage, word, query("zanro"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(searchAfterOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(closeAtOpening)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(indexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,7 @@
 #include "SkinIcon.h"
 
+#include "SkinIconEngine.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -103,19 +105,12 @@ QImage retroIconImage(int size) {
 }
 
 const QIcon& skinIcon(bool retro) {
-    static const auto make = [](QImage (*draw)(int)) {
-        QIcon icon;
-        for (int size : skinIconSizes) {
-            icon.addPixmap(QPixmap::fromImage(draw(size)));
-        }
-        return icon;
-    };
-    // Each drawn the first time it is asked for, since most runs show one skin only. Never destroyed:
-    // pixmaps must not outlive the QGuiApplication.
+    // Made the first time each is asked for. Never destroyed: an icon must not outlive the
+    // QGuiApplication.
     if (retro) {
-        static const QIcon* pixel = new QIcon(make(retroIconImage));
+        static const QIcon* pixel = new QIcon(new SkinIconEngine(retroIconImage));
         return *pixel;
     }
-    static const QIcon* modern = new QIcon(make(modernIconImage));
+    static const QIcon* modern = new QIcon(new SkinIconEngine(modernIconImage));
     return *modern;
 }

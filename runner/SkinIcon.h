@@ -14,5 +14,5 @@ inline constexpr std::array<int, 8> skinIconSizes = {16, 20, 24, 32, 40, 48, 64,
 QImage modernIconImage(int size);
 QImage retroIconImage(int size);
 
-// Every size of the skin's icon, made once. UI thread, after the QGuiApplication exists.
+// The skin's icon, which draws each size when asked. UI thread, after the QGuiApplication exists.
 const QIcon& skinIcon(bool retro);

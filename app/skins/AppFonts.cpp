@@ -33,10 +33,15 @@ QString bundledFontFolder() {
 
 QStringList registerAppFonts(const QString& folder) {
     QStringList failed;
-    QDirIterator faces(folder, {QStringLiteral("*.woff2"), QStringLiteral("*.ttf")}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    // Suffixes rather than name filters: Qt turns those into regular expressions, and compiling them
+    // would load the expression engine's code at every start for nothing else.
+    QDirIterator faces(folder, QDir::Files, QDirIterator::Subdirectories);
     while (faces.hasNext()) {
         const QString face = faces.next();
+        if (!face.endsWith(QLatin1String(".woff2"), Qt::CaseInsensitive) &&
+            !face.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)) {
+            continue;
+        }
         if (QFontDatabase::addApplicationFont(face) < 0) {
             failed.push_back(face);
         }

@@ -15,6 +15,9 @@ namespace qz {
 // What every decoder opened with it must produce: interleaved stereo float32 frames at sampleRate.
 struct OutputSpec {
     std::int32_t sampleRate = 48000;
+    // Opened only for its info and subsong durations, never rendered: the library's scan. A backend
+    // may then skip loading what only playing needs.
+    bool describeOnly = false;
 };
 
 struct TrackInfo {

@@ -30,6 +30,10 @@ bool caseFoldedOrder(const LibraryFacet& a, const LibraryFacet& b) {
     return folded != 0 ? folded < 0 : a.value < b.value;
 }
 
+bool countedOrder(const LibraryFacet& a, const LibraryFacet& b) {
+    return a.count != b.count ? a.count > b.count : a.value < b.value;
+}
+
 std::vector<LibraryFacet> childFolders(const std::string& parent, const std::vector<LibraryFacet>& below) {
     const std::size_t prefix = parent.empty() ? 0 : parent.size() + 1;
     std::map<std::string, std::int32_t, std::less<>> children;

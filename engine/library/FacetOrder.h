@@ -8,8 +8,8 @@
 
 namespace qz {
 
-// The orders the library lists tracks, formats and folders in, shared by its in-memory index and by
-// the table, so that both give one answer.
+// The orders the library lists tracks, platforms, formats and folders in, shared by its in-memory
+// index and by the table, so that both give one answer.
 
 // SQLite's NOCASE: ASCII letters folded, then bytes, a prefix first; less than, equal to or greater
 // than zero.
@@ -17,6 +17,9 @@ int nocaseCompare(std::string_view a, std::string_view b);
 
 // ASCII letters folded (SQLite's NOCASE), and bytes among values that differ only in case.
 bool caseFoldedOrder(const LibraryFacet& a, const LibraryFacet& b);
+
+// Most tracks first, equal counts by bytes.
+bool countedOrder(const LibraryFacet& a, const LibraryFacet& b);
 
 // The child folders of parent, each with the tracks of its whole subtree, in case-folded order, from
 // the counts of the folders strictly below parent.

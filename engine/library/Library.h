@@ -139,6 +139,9 @@ private:
     // it has to be read again, so that no query waits for all of it; taken once it is ready, under
     // mutex_, as of the main connection's data version preloadVersion_.
     std::atomic<bool> closing_{false};
+    // Set while the table answers a query: the preload waits meanwhile, so that the answer does not
+    // share the processor and the file's pages with the reading of the whole table.
+    mutable std::atomic<bool> answering_{false};
     mutable std::future<TrackIndex> preloaded_;
     mutable std::int64_t preloadVersion_ = 0;
 };

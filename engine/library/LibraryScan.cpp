@@ -359,7 +359,7 @@ std::optional<Inspected> inspectSource(const SourceFile& source, const DecoderRe
             std::optional<TrackInfo> described = candidate.factory->describe(input);
             std::unique_ptr<Decoder> decoder;
             if (!described) {
-                decoder = candidate.factory->open(input, OutputSpec{outputRate});
+                decoder = candidate.factory->open(input, OutputSpec{.sampleRate = outputRate, .describeOnly = true});
             }
             const TrackInfo info = described ? *described : decoder->info();
             track.backend = info.backend;

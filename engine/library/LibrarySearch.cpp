@@ -21,6 +21,27 @@ private:
     sqlite3* db_;
 };
 
+// Holds the preload back for as long as the object lives.
+class PreloadPause {
+public:
+    explicit PreloadPause(std::atomic<bool>& answering) : answering_(answering) { answering_ = true; }
+    PreloadPause(const PreloadPause&) = delete;
+    PreloadPause& operator=(const PreloadPause&) = delete;
+    ~PreloadPause() {
+        answering_ = false;
+        answering_.notify_all();
+    }
+
+private:
+    std::atomic<bool>& answering_;
+};
+
+// What the preload's progress handler looks at.
+struct PreloadSignals {
+    const std::atomic<bool>* closing;
+    const std::atomic<bool>* answering;
+};
+
 } // namespace
 
 void Library::noteChangedTracks(std::vector<std::string> refs) {
@@ -74,13 +95,19 @@ bool Library::syncIndex() const {
 
 void Library::startPreload(std::int64_t version) const {
     preloadVersion_ = version;
-    preloaded_ = std::async(std::launch::async, [path = path_, closing = &closing_] {
+    preloaded_ = std::async(std::launch::async, [path = path_, signals = PreloadSignals{&closing_, &answering_}] {
         const Connection db = openDatabase(path);
         exec(db.get(), scanCacheSize);
-        // A library closed meanwhile ends the reading at its next few thousand steps.
+        // A library closed meanwhile ends the reading at its next few thousand steps. No library closes
+        // while it answers, so the wait cannot outlast it.
         sqlite3_progress_handler(
-            db.get(), 4096, [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; },
-            const_cast<std::atomic<bool>*>(closing));
+            db.get(), 4096,
+            [](void* state) {
+                const auto& seen = *static_cast<const PreloadSignals*>(state);
+                seen.answering->wait(true);
+                return seen.closing->load() ? 1 : 0;
+            },
+            const_cast<PreloadSignals*>(&signals));
         TrackIndex index;
         index.load(db.get());
         return index;
@@ -104,6 +131,7 @@ LibrarySearchResult Library::search(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
     if (indexPending() || !syncIndex()) {
+        const PreloadPause pause(answering_);
         return SqlSearch(db_.get()).search(query);
     }
     LibrarySearchResult result;
@@ -124,6 +152,7 @@ LibraryFacetCounts Library::facets(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
     if (indexPending() || !syncIndex()) {
+        const PreloadPause pause(answering_);
         return SqlSearch(db_.get()).facets(query);
     }
     return index_.facets(query);
@@ -133,6 +162,7 @@ std::vector<LibraryFacet> Library::folders(const LibraryQuery& query) const {
     std::lock_guard lock(mutex_);
     ReadTransaction read(db_.get());
     if (indexPending() || !syncIndex()) {
+        const PreloadPause pause(answering_);
         return SqlSearch(db_.get()).folders(query);
     }
     return index_.folders(query);

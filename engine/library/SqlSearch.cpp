@@ -3,8 +3,11 @@
 #include "library/FacetOrder.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qz {
 
@@ -31,6 +34,7 @@ private:
 } // namespace
 
 // The conditions of a query as SQL text with placeholders, and the values bound to them in order.
+// The words go last: a scan tests the conditions in the order written, and theirs cost the most.
 class SqlSearch::Filter {
 public:
     // Each word must occur in title, author, file name or folder; LIKE folds ASCII letters only.
@@ -39,16 +43,24 @@ public:
         std::size_t start = words.find_first_not_of(whiteSpace);
         while (start != std::string_view::npos) {
             const std::size_t end = words.find_first_of(whiteSpace, start);
+            const std::string_view word = words.substr(start, end - start);
             std::string pattern = "%";
-            for (char c : words.substr(start, end - start)) {
-                if (c == '%' || c == '_' || c == '\\') {
-                    pattern += '\\';
+            if (word.find_first_of("%_") == std::string_view::npos) {
+                // LIKE without an escape character costs less per row, and a backslash is then a
+                // character like any other.
+                pattern += word;
+                clause_ += " AND (title LIKE ? OR author LIKE ? OR name LIKE ? OR folder LIKE ?)";
+            } else {
+                for (char c : word) {
+                    if (c == '%' || c == '_' || c == '\\') {
+                        pattern += '\\';
+                    }
+                    pattern += c;
                 }
-                pattern += c;
+                clause_ += " AND (title LIKE ? ESCAPE '\\' OR author LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'"
+                           " OR folder LIKE ? ESCAPE '\\')";
             }
             pattern += '%';
-            clause_ += " AND (title LIKE ? ESCAPE '\\' OR author LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\'"
-                       " OR folder LIKE ? ESCAPE '\\')";
             parameters_.insert(parameters_.end(), 4, pattern);
             start = words.find_first_not_of(whiteSpace, end);
         }
@@ -59,6 +71,7 @@ public:
         if (values.empty()) {
             return;
         }
+        lists_ = true;
         clause_ += " AND " + std::string(column) + " IN (?";
         for (std::size_t i = 1; i < values.size(); ++i) {
             clause_ += ", ?";
@@ -87,7 +100,9 @@ public:
         }
     }
 
-    const std::string& clause() const { return clause_; }
+    // The table and the conditions. A list's index would give the rows in its own order, each looked
+    // up in the table at random: several times a scan once the list holds more than a few of them.
+    std::string from() const { return (lists_ ? " FROM tracks NOT INDEXED" : " FROM tracks") + clause_; }
     bool empty() const { return clause_ == " WHERE 1"; }
 
     // Returns the number of placeholders bound.
@@ -102,15 +117,16 @@ public:
 private:
     std::string clause_ = " WHERE 1";
     std::vector<std::string> parameters_;
+    bool lists_ = false;
 };
 
 LibrarySearchResult SqlSearch::search(const LibraryQuery& query) const {
     const ScanCache cache(db_);
     Filter filter;
-    filter.text(query.text);
     filter.oneOf("platform", query.platforms);
     filter.oneOf("format", query.formats);
     filter.inFolder(query.folder, query.recursive);
+    filter.text(query.text);
     const std::int64_t offset = std::max(query.offset, 0);
     const std::int64_t limit = std::max(query.limit, 0);
     return filter.empty() ? everything(offset, limit) : matching(filter, offset, limit);
@@ -151,7 +167,7 @@ LibrarySearchResult SqlSearch::matching(const Filter& filter, std::int64_t offse
     const auto kept = static_cast<std::size_t>(offset + limit);
     std::vector<Candidate> first;
     LibrarySearchResult result;
-    Statement select(db_, "SELECT folder, name, ref, rowid FROM tracks" + filter.clause());
+    Statement select(db_, "SELECT folder, name, ref, rowid" + filter.from());
     filter.bind(select);
     while (select.step()) {
         ++result.total;
@@ -180,10 +196,9 @@ LibrarySearchResult SqlSearch::matching(const Filter& filter, std::int64_t offse
     return result;
 }
 
-std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const Filter& filter, const char* order) const {
-    Statement select(db_, std::string("SELECT ") + column + ", COUNT(*) FROM tracks" + filter.clause() + " GROUP BY " +
-                              column + " ORDER BY " + order);
-    filter.bind(select);
+std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const char* order) const {
+    Statement select(db_, std::string("SELECT ") + column + ", COUNT(*) FROM tracks GROUP BY " + column + " ORDER BY " +
+                              order);
     std::vector<LibraryFacet> facets;
     while (select.step()) {
         facets.push_back({select.text(0), static_cast<std::int32_t>(select.integer(1))});
@@ -193,27 +208,81 @@ std::vector<LibraryFacet> SqlSearch::countBy(const char* column, const Filter& f
 
 LibraryFacetCounts SqlSearch::facets(const LibraryQuery& query) const {
     const ScanCache cache(db_);
-    Filter platformFilter;
-    platformFilter.text(query.text);
-    platformFilter.oneOf("format", query.formats);
-    platformFilter.inFolder(query.folder, query.recursive);
-    Filter formatFilter;
-    formatFilter.text(query.text);
-    formatFilter.oneOf("platform", query.platforms);
-    formatFilter.inFolder(query.folder, query.recursive);
-    // Formats that differ only in case go by bytes, as the index has them.
-    return {countBy("platform", platformFilter, "COUNT(*) DESC, platform"),
-            countBy("format", formatFilter, "format COLLATE NOCASE, format")};
+    Filter shared;
+    shared.inFolder(query.folder, query.recursive);
+    shared.text(query.text);
+    if (!shared.empty() || !query.platforms.empty() || !query.formats.empty()) {
+        return bothLists(shared, query);
+    }
+    // Everything: the platform and format indexes answer each list by themselves. Formats that differ
+    // only in case go by bytes, as the index has them.
+    return {countBy("platform", "COUNT(*) DESC, platform"), countBy("format", "format COLLATE NOCASE, format")};
+}
+
+LibraryFacetCounts SqlSearch::bothLists(const Filter& shared, const LibraryQuery& query) const {
+    const std::set<std::string, std::less<>> platforms(query.platforms.begin(), query.platforms.end());
+    const std::set<std::string, std::less<>> formats(query.formats.begin(), query.formats.end());
+    std::map<std::string, std::int32_t, std::less<>> platformCounts;
+    std::map<std::string, std::int32_t, std::less<>> formatCounts;
+    const auto add = [](auto& counts, std::string_view value) {
+        auto found = counts.find(value);
+        if (found == counts.end()) {
+            found = counts.emplace(value, 0).first;
+        }
+        ++found->second;
+    };
+    Statement select(db_, "SELECT platform, format" + shared.from());
+    shared.bind(select);
+    while (select.step()) {
+        const std::string_view platform = select.view(0);
+        const std::string_view format = select.view(1);
+        if (formats.empty() || formats.contains(format)) {
+            add(platformCounts, platform);
+        }
+        if (platforms.empty() || platforms.contains(platform)) {
+            add(formatCounts, format);
+        }
+    }
+    LibraryFacetCounts counts;
+    for (const auto& [platform, count] : platformCounts) {
+        counts.platforms.push_back({platform, count});
+    }
+    std::sort(counts.platforms.begin(), counts.platforms.end(), countedOrder);
+    for (const auto& [format, count] : formatCounts) {
+        counts.formats.push_back({format, count});
+    }
+    std::sort(counts.formats.begin(), counts.formats.end(), caseFoldedOrder);
+    return counts;
 }
 
 std::vector<LibraryFacet> SqlSearch::folders(const LibraryQuery& query) const {
     const ScanCache cache(db_);
     Filter filter;
-    filter.text(query.text);
     filter.oneOf("platform", query.platforms);
     filter.oneOf("format", query.formats);
     filter.below(query.folder);
-    return childFolders(query.folder, countBy("folder", filter, "folder"));
+    filter.text(query.text);
+    // Counted here, not grouped by SQLite: its temporary tree costs more than reading the rows, which
+    // the order index alone gives when the query has only a folder.
+    Statement select(db_, "SELECT folder" + filter.from());
+    filter.bind(select);
+    std::unordered_map<std::string, std::int32_t> counts;
+    std::string last;
+    std::int32_t* count = nullptr;
+    while (select.step()) {
+        // The index gives each folder's rows one after another.
+        if (const std::string_view folder = select.view(0); count == nullptr || folder != last) {
+            last = folder;
+            count = &counts[last];
+        }
+        ++*count;
+    }
+    std::vector<LibraryFacet> below;
+    below.reserve(counts.size());
+    for (auto& [folder, total] : counts) {
+        below.push_back({folder, total});
+    }
+    return childFolders(query.folder, below);
 }
 
 } // namespace qz

@@ -26,8 +26,11 @@ private:
     LibrarySearchResult everything(std::int64_t offset, std::int64_t limit) const;
     // Counts the matches and keeps the page in one pass over them.
     LibrarySearchResult matching(const Filter& filter, std::int64_t offset, std::int64_t limit) const;
-    // column and order are fixed texts of this class, never a caller's.
-    std::vector<LibraryFacet> countBy(const char* column, const Filter& filter, const char* order) const;
+    // Any condition means reading the table: both lists are counted in one pass over it, each leaving
+    // out its own list.
+    LibraryFacetCounts bothLists(const Filter& shared, const LibraryQuery& query) const;
+    // Every track counted by one column. column and order are fixed texts of this class, never a caller's.
+    std::vector<LibraryFacet> countBy(const char* column, const char* order) const;
 
     sqlite3* db_;
 };

@@ -462,9 +462,7 @@ LibraryFacetCounts TrackIndex::facets(const LibraryQuery& query) const {
     }
     LibraryFacetCounts counts;
     counts.platforms = counted(platforms_.texts, platformCounts);
-    std::sort(counts.platforms.begin(), counts.platforms.end(), [](const LibraryFacet& a, const LibraryFacet& b) {
-        return a.count != b.count ? a.count > b.count : a.value < b.value;
-    });
+    std::sort(counts.platforms.begin(), counts.platforms.end(), countedOrder);
     counts.formats = counted(formats_.texts, formatCounts);
     std::sort(counts.formats.begin(), counts.formats.end(), caseFoldedOrder);
     return counts;

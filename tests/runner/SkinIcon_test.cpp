@@ -2,6 +2,7 @@
 
 #include "SkinIcon.h"
 
+#include <QIcon>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -83,6 +84,30 @@ TEST(SkinIcon, EachSkinsIconHoldsEverySize) {
         EXPECT_EQ(sizes.size(), static_cast<qsizetype>(skinIconSizes.size()));
         for (int size : skinIconSizes) {
             EXPECT_TRUE(sizes.contains(QSize(size, size))) << size << (retro ? " retro" : " modern");
+        }
+    }
+}
+
+// The icons draw each size when asked, and answer as an icon that holds the drawn sizes does: the
+// same pixels for every size asked, listed or not, square or not, in every mode.
+TEST(SkinIcon, EachSkinsIconAnswersLikeTheDrawnSizesHeldInAnIcon) {
+    for (bool retro : {false, true}) {
+        QIcon held;
+        for (int size : skinIconSizes) {
+            held.addPixmap(QPixmap::fromImage(retro ? retroIconImage(size) : modernIconImage(size)));
+        }
+        const QIcon& drawn = skinIcon(retro);
+        const QSize asked[] = {{16, 16}, {22, 22}, {32, 32}, {48, 48}, {100, 100}, {256, 256}, {300, 300}, {24, 16}};
+        for (const QSize& size : asked) {
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+                SCOPED_TRACE(testing::Message() << (retro ? "retro " : "modern ") << size.width() << "x"
+                                                << size.height() << " mode " << mode);
+                EXPECT_EQ(drawn.actualSize(size, mode), held.actualSize(size, mode));
+                const QImage expected = held.pixmap(size, 1.0, mode).toImage();
+                const QImage actual = drawn.pixmap(size, 1.0, mode).toImage();
+                ASSERT_EQ(actual.size(), expected.size());
+                EXPECT_TRUE(actual.convertToFormat(expected.format()) == expected);
+            }
         }
     }
 }

@@ -26,12 +26,20 @@ std::string platformOf(const std::string& type) {
     return "pc";
 }
 
+// Durations come from the patterns alone, so a scan need not decode sample data: most of a load.
+std::map<std::string, std::string> loadControls(const OutputSpec& spec) {
+    if (!spec.describeOnly) {
+        return {};
+    }
+    return {{"load.skip_samples", "1"}, {"load.skip_plugins", "1"}};
+}
+
 class OpenMptDecoder : public Decoder {
 public:
     OpenMptDecoder(const SourceFile& source, const OutputSpec& spec) : sampleRate_(spec.sampleRate) {
         try {
-            module_ = std::make_unique<openmpt::module_ext>(source.data.data(), source.data.size(), log_,
-                                                            std::map<std::string, std::string>{});
+            module_ =
+                std::make_unique<openmpt::module_ext>(source.data.data(), source.data.size(), log_, loadControls(spec));
         } catch (const openmpt::exception& error) {
             throw DecoderError(error.what());
         }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -228,14 +229,23 @@ TEST(AppFonts, ThePixelFacesKeepTheirLettersApartAndSharp) {
     }
 }
 
+// Only the faces are tried, whatever the case of their suffix and however deep they lie; a licence
+// beside them is no face that failed.
 TEST(AppFonts, ReportsTheFacesItCannotLoad) {
     qz::test::TempDir folder;
-    const QString broken = QString::fromStdString((folder.path() / "broken.woff2").string());
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("wOF2 and nothing else");
-    file.close();
-    EXPECT_EQ(registerAppFonts(QString::fromStdString(folder.path().string())), QStringList{broken});
+    std::filesystem::create_directory(folder.path() / "package");
+    const auto write = [&folder](const char* name) {
+        const QString path = QString::fromStdString((folder.path() / name).string());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("wOF2 and nothing else");
+        return path;
+    };
+    const QStringList broken{write("broken.woff2"), write("package/BROKEN.TTF")};
+    write("package/LICENSE");
+    QStringList failed = registerAppFonts(QString::fromStdString(folder.path().string()));
+    failed.sort();
+    EXPECT_EQ(failed, broken);
 }
 
 } // namespace

@@ -209,11 +209,18 @@ TEST(TrackIndex, ALibraryAnswersAsItsIndexFromTheMomentItOpens) {
     };
     // Many matches and few, so that the table is read both along the page order and in its own order.
     const qz::LibraryQuery queries[] = {
-        made("", {}, "", true, 0, 200),         made("ka", {}, "", true, 0, 7),
-        made("ka", {}, "", true, 3990, 200),    made("KAR te", {"amiga", "PC"}, "", true, 2, 20),
-        made("x_y 100%", {}, "", true, 0, 200), made("Ã", {}, "", true, 0, 200),
-        made("", {}, "music", true, 5, 50),     made("ro", {}, "music", false, 0, 200),
-        made("", {""}, "", false, 0, 200),      made("nessuno", {}, "", true, 0, 200),
+        made("", {}, "", true, 0, 200),
+        made("ka", {}, "", true, 0, 7),
+        made("ka", {}, "", true, 3990, 200),
+        made("KAR te", {"amiga", "PC"}, "", true, 2, 20),
+        made("x_y 100%", {}, "", true, 0, 200),
+        made("Ã", {}, "", true, 0, 200),
+        made("", {}, "music", true, 5, 50),
+        made("ro", {}, "music", false, 0, 200),
+        made("", {""}, "", false, 0, 200),
+        made("nessuno", {}, "", true, 0, 200),
+        made("", {"amiga", "c64"}, "", true, 0, 200),
+        made("a\\b", {}, "", true, 0, 200),
     };
     qz::Library library(dir.path() / "library.db");
     for (const qz::LibraryQuery& query : queries) {

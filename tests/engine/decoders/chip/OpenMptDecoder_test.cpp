@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace qz {
 namespace {
 
@@ -170,6 +174,41 @@ TEST(OpenMptDecoder, SeekMovesThePositionAndPastTheEndEnds) {
     // The library clamps a seek past the end: only the tail is left.
     decoder->seek(1000.0);
     EXPECT_LT(renderFrames(*decoder, 8000 * 10).size() / 2, 8000u / 5);
+}
+
+// Opening only to describe skips the sample data; every module of the fixtures must still report
+// what a full load reports, subsong by subsong.
+TEST(OpenMptDecoder, DescribingOnlyReportsWhatAFullLoadReports) {
+    std::vector<SourceFile> modules;
+    // One module of each folder names it; a missing folder fails instead of shrinking the table.
+    for (const std::string& one :
+         std::vector<std::string>{kModules[0].path, kModules[1].path, kModules[2].path, kModules[3].path,
+                                  "gemdropx/usr/share/games/gemdropx/sounds/citron.mod"}) {
+        const std::filesystem::path folder = fixture(one).parent_path();
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".mod" || extension == ".xm" || extension == ".it" || extension == ".s3m") {
+                modules.push_back(sourceOf(entry.path()));
+            }
+        }
+    }
+    auto split = test::readBytes(fixture(kPingus + "gd-matth.it"));
+    split[0xC0 + 6] = 0xFF;
+    modules.push_back(sourceOf("split.it", split));
+    ASSERT_GE(modules.size(), 40u);
+
+    OpenMptDecoderFactory factory;
+    for (const SourceFile& source : modules) {
+        SCOPED_TRACE(source.path);
+        const auto full = factory.open(source, OutputSpec{8000});
+        const auto described = factory.open(source, OutputSpec{.sampleRate = 8000, .describeOnly = true});
+        EXPECT_EQ(describe(described->info()), describe(full->info()));
+        for (std::int32_t subsong = 0; subsong < full->info().subsongCount; ++subsong) {
+            full->selectSubsong(subsong);
+            described->selectSubsong(subsong);
+            EXPECT_EQ(described->info().duration, full->info().duration) << subsong;
+        }
+    }
 }
 
 } // namespace
