@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QTime>
 
+#include <gmock/gmock.h>
+
 using namespace qz::test;
 
 namespace {
@@ -152,7 +154,10 @@ TEST_F(RetroSkinShell, TheMenuBarShowsItsItemsByState) {
     // Nothing current and no updater: open, skin and settings.
     EXPECT_EQ(itemLabels(), (std::vector<QString>{t.openMenu(), t.modernSkinMenu(), t.settingsMenu()}));
     EXPECT_EQ(skin->menuBar()->backendLine()->text(), "MINIAUDIO · FLUIDSYNTH · 48 KHZ");
-    EXPECT_EQ(skin->menuBar()->clock()->text(), QTime::currentTime().toString("HH:mm"));
+    // The minute may have turned since the skin set its clock.
+    const QTime now = QTime::currentTime();
+    EXPECT_THAT(skin->menuBar()->clock()->text(),
+                testing::AnyOf(now.toString("HH:mm"), now.addSecs(-60).toString("HH:mm")));
 
     playing(0);
     EXPECT_EQ(itemLabels(),
