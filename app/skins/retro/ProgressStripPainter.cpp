@@ -24,7 +24,7 @@ ProgressStripPainter::Marks ProgressStripPainter::marks(double width) const {
     const double first = std::round(start);
     // The bars stand every 3 px from the first while they begin before the end.
     const double bars = end > first ? first + 3 * std::ceil((end - first) / 3) : first;
-    return {first, bars, fraction_ ? std::round(end) : -1};
+    return {first, bars, fraction_ ? std::optional(std::round(end)) : std::nullopt};
 }
 
 void ProgressStripPainter::paint(QPainter& painter, QSizeF size) const {
@@ -36,14 +36,14 @@ void ProgressStripPainter::paint(QPainter& painter, QSizeF size) const {
     for (double x = at.firstBar; x < at.bars; x += 3) {
         fill(painter, x, 6, x + 2, h - 6, palette::ink);
     }
-    if (fraction_) {
-        fill(painter, at.playhead - 1, 0, at.playhead + 2, h, palette::pink);
+    if (at.playhead) {
+        fill(painter, *at.playhead - 1, 0, *at.playhead + 2, h, palette::pink);
     }
 }
 
 bool ProgressStripPainter::repaints(const Painter& previous, QSizeF size) const {
     const auto& before = static_cast<const ProgressStripPainter&>(previous);
-    return fraction_.has_value() != before.fraction_.has_value() || marks(size.width()) != before.marks(size.width());
+    return marks(size.width()) != before.marks(size.width());
 }
 
 } // namespace retro

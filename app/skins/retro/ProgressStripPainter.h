@@ -18,11 +18,12 @@ public:
     bool repaints(const Painter& previous, QSizeF size) const override;
 
 private:
-    // The whole pixels where the drawing changes: the first bar, the end of the bars and the playhead.
+    // The whole pixels where the drawing changes: the first bar, the end of the bars and the playhead
+    // (none without a known length).
     struct Marks {
         double firstBar;
         double bars;
-        double playhead;
+        std::optional<double> playhead;
         bool operator==(const Marks&) const = default;
     };
     Marks marks(double width) const;
